@@ -1,0 +1,19 @@
+// The road of one model run, from the first input file to the last record.
+#ifndef FRAME_RUN_MODEL_H_
+#define FRAME_RUN_MODEL_H_
+
+#include "variants/program_definitions.h"
+
+namespace model {
+
+// Reads the four input files, echoes the test site, and computes and
+// writes both taxon levels. Failures end the run from where they occur.
+void RunModel(const ProgramDefinition& program);
+
+// A program's whole life: sets up the floating-point environment, runs the
+// named program's model and ends the run with FinishRun. Never returns.
+[[noreturn]] void RunProgram(const char* program_name);
+
+}  // namespace model
+
+#endif  // FRAME_RUN_MODEL_H_

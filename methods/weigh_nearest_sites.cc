@@ -1,0 +1,101 @@
+#include "methods/weigh_nearest_sites.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "frame/floating_point.h"
+#include "frame/weighted_mean.h"
+#include "frame/work_array.h"
+
+namespace model {
+
+void WeighNearestSites(const std::int32_t& neighbour_count, const std::int32_t& site_count,
+                       const std::int32_t& taxon_count, float* distances,
+                       const float* reference_taxa, float* weighted_taxa,
+                       std::int32_t* reference_flags) {
+  WorkArray site_weights(site_count, kSiteArrayFailure);
+  WorkArray sorted_distances(site_count, kSiteArrayFailure);
+
+  // A site at the test site's own position would get an infinite weight;
+  // it takes part as a far site instead, in the caller's vector too.
+  constexpr float kZeroDistanceStandIn = 1000.0f;
+  for (std::int32_t site = 1; site <= site_count; ++site) {
+    if (distances[site - 1] == 0.0f) distances[site - 1] = kZeroDistanceStandIn;
+  }
+
+  for (std::int32_t site = 1; site <= site_count; ++site) {
+    sorted_distances[site - 1] = distances[site - 1];
+  }
+  HeapSort(site_count, sorted_distances.data());
+
+  // The cut-off is the neighbour_count-th smallest distance. A count above
+  // the site count selects every site; a count below 1 selects none, which
+  // the weighted mean then reports as a zero sum of weights.
+  bool any_selected = neighbour_count >= 1 && site_count >= 1;
+  float cut_off = 0.0f;
+  if (any_selected) {
+    const std::int32_t position = neighbour_count < site_count ? neighbour_count : site_count;
+    cut_off = sorted_distances[position - 1];
+  }
+
+  for (std::int32_t site = 1; site <= site_count; ++site) {
+    const float distance = distances[site - 1];
+    float weight = 0.0f;
+    std::int32_t flag = 0;
+    // Every site at the cut-off distance is selected, so ties there add sites.
+    if (any_selected && distance <= cut_off) {
+      const double root = std::sqrt(static_cast<double>(distance));
+      weight = StoreReal(CheckedDivide(1.0, root));
+      flag = 1;
+    }
+    site_weights[site - 1] = weight;
+    reference_flags[site - 1] = flag;
+    StoreWeightedRow(site, site_count, taxon_count, weight, reference_taxa, weighted_taxa);
+  }
+
+  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+}
+
+void HeapSort(const std::int32_t& n, float* values) {
+  // Fewer than two values are sorted already; the steps below would reach
+  // outside the array for them.
+  if (n < 2) return;
+
+  // Positions count from 1: position p is values[p - 1]. Wide indices keep
+  // 2 * j from overflowing for any n.
+  std::int64_t build = n / 2 + 1;
+  std::int64_t heap_end = n;
+  for (;;) {
+    float value;
+    if (build > 1) {
+      --build;
+      value = values[build - 1];
+    } else {
+      value = values[heap_end - 1];
+      values[heap_end - 1] = values[0];
+      --heap_end;
+      if (heap_end == 1) {
+        values[0] = value;
+        return;
+      }
+    }
+
+    // Both comparisons are strict: of two equal children the first is
+    // taken, and a child equal to the value does not move up.
+    std::int64_t i = build;
+    std::int64_t j = 2 * build;
+    while (j <= heap_end) {
+      if (j < heap_end && values[j] > values[j - 1]) ++j;
+      if (values[j - 1] > value) {
+        values[i - 1] = values[j - 1];
+        i = j;
+        j = 2 * j;
+      } else {
+        break;
+      }
+    }
+    values[i - 1] = value;
+  }
+}
+
+}  // namespace model

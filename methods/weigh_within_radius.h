@@ -1,0 +1,21 @@
+// Weighting within a working radius, of the TULM programs.
+#ifndef METHODS_WEIGH_WITHIN_RADIUS_H_
+#define METHODS_WEIGH_WITHIN_RADIUS_H_
+
+#include <cstdint>
+
+namespace model {
+
+// Selects the sites at or within the WorkingRadius and weighs each
+// 1 - (d / weight_radius)^weight_exponent; every other site gets weight 0
+// and flag 0. Forms the expected values in row 0 of weighted_taxa.
+void WeighWithinRadius(const float& weight_exponent, const std::int32_t& min_sites,
+                       const float& inner_radius, const float& outer_radius,
+                       const float& weight_radius, const std::int32_t& site_count,
+                       const std::int32_t& taxon_count, const float* distances,
+                       const float* reference_taxa, float* weighted_taxa,
+                       std::int32_t* reference_flags);
+
+}  // namespace model
+
+#endif  // METHODS_WEIGH_WITHIN_RADIUS_H_

@@ -1,0 +1,168 @@
+#include "frame/formatted_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "frame/output_channel.h"
+#include "frame/text_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using model::FormattedWriter;
+using model::OutputChannel;
+using model_test::FromBits;
+
+class FormattedWriterTest : public ::testing::Test {
+ protected:
+  std::string Written(const std::function<void(FormattedWriter&, OutputChannel&)>& write) {
+    std::string path = directory_.File("out.txt");
+    model::TextFile& file = model::OpenTextFile(path.c_str(), model::OpenStatus::kCreateIfMissing);
+    OutputChannel channel = model::FileChannel(file);
+    FormattedWriter writer;
+    write(writer, channel);
+    model::CloseTextFile(file);
+    return model_test::ReadFile(path);
+  }
+
+  // One expected-value record of the family level.
+  std::string FamilyRecord(const std::string& name, float value) {
+    return Written([&](FormattedWriter& w, OutputChannel& ch) {
+      w.BeginWrite(ch, "(A17,F5.2)");
+      w.AddText(name.data(), name.size());
+      w.AddReal(value);
+      w.EndWrite();
+    });
+  }
+
+  // One flag record.
+  std::string FlagRecord(const std::string& id, std::int32_t flag) {
+    return Written([&](FormattedWriter& w, OutputChannel& ch) {
+      w.BeginWrite(ch, "(A15,A1,I5)");
+      w.AddText(id.data(), id.size());
+      w.AddText("\t", 1);
+      w.AddInteger(flag);
+      w.EndWrite();
+    });
+  }
+
+  model_test::InterceptFailures intercept_;
+  model_test::TempDir directory_;
+};
+
+struct F52Case {
+  std::uint32_t bits;
+  const char* field;  // 5 characters
+};
+
+TEST_F(FormattedWriterTest, ExpectedValueFieldsRoundTheDigitStringHalfUp) {
+  const F52Case cases[] = {
+      {0x00000000u, "  .00"},  {0x80000000u, "  .00"},  // 0 and -0
+      {0x3f800000u, " 1.00"},  {0x3f000000u, "  .50"},  {0xbf000000u, " -.50"},
+      {0x3e800000u, "  .25"},
+      {0x42f6e979u, "*****"},  // 123.456
+      {0x4b189680u, "*****"},  // 10 000 000
+      {0xbb23d70au, "  .00"},  // -0.0025
+      {0x4640e6b6u, "*****"},  // 12345.678
+      {0x49742408u, "*****"},  // 1000000.5
+      {0x3dcccccdu, "  .10"},  // 0.1
+      {0x3ba3d70au, "  .00"},  // 0.005, stored just under
+      {0x3c75c28fu, "  .01"},  // 0.015, stored just under
+      {0x3e000000u, "  .13"},  // 0.125, exact half
+      {0x3ec00000u, "  .38"},  // 0.375, exact half
+      {0x3f7eb852u, " 1.00"},  // 0.995, stored just over
+      {0x411feb85u, " 9.99"},  // 9.995, stored just under
+      {0x402b3333u, " 2.67"},  // 2.675, stored just under
+      {0x42c7fae1u, "99.99"},  // 99.99
+      {0x42c7fd71u, "*****"},  // 99.995 rounds to 100.00
+      {0xbb83126fu, "  .00"},  // -0.004: no minus sign
+      {0xb9d1b717u, "  .00"},  // -0.0004
+      {0xbba71de7u, " -.01"},  // -0.0051
+      {0xc11fd70au, "-9.99"},  // -9.99
+      {0xc1200000u, "*****"},  // -10
+      {0x7f7fffffu, "*****"},  // the largest float
+      {0xff7fffffu, "*****"},
+  };
+  for (const F52Case& c : cases) {
+    EXPECT_EQ(FamilyRecord("FamilyA          ", FromBits(c.bits)),
+              std::string("FamilyA          ") + c.field + "\r\n")
+        << std::hex << "bits 0x" << c.bits;
+  }
+}
+
+TEST_F(FormattedWriterTest, GenusRecordIsThirtyBytes) {
+  const std::string name = "GenusB                 ";
+  std::string bytes = Written([&](FormattedWriter& w, OutputChannel& ch) {
+    w.BeginWrite(ch, "(A23,F5.2)");
+    w.AddText(name.data(), name.size());
+    w.AddReal(1.0f);
+    w.EndWrite();
+  });
+  EXPECT_EQ(bytes, "GenusB                  1.00\r\n");
+  EXPECT_EQ(bytes.size(), 30u);
+}
+
+TEST_F(FormattedWriterTest, NamesOfZeroBytesAreWrittenAsStored) {
+  const std::string name(17, '\0');
+  EXPECT_EQ(FamilyRecord(name, 0.25f), name + "  .25\r\n");
+}
+
+TEST_F(FormattedWriterTest, FlagFieldsRightJustifyTheIntegerInFive) {
+  const struct {
+    std::int32_t value;
+    const char* field;
+  } cases[] = {{0, "    0"},     {1, "    1"},     {-1, "   -1"},
+               {12345, "12345"}, {-1234, "-1234"}, {123456, "*****"},
+               {-12345, "*****"}, {-2147483647 - 1, "*****"}};
+  const std::string id = "ST001          ";
+  for (const auto& c : cases) {
+    EXPECT_EQ(FlagRecord(id, c.value), id + "\t" + c.field + "\r\n") << c.value;
+  }
+  EXPECT_EQ(FlagRecord(id, 1).size(), 23u);
+}
+
+TEST_F(FormattedWriterTest, TextFieldsArePaddedOnTheLeftOrCut) {
+  // Shorter than the width: blanks first. Longer: the first w characters.
+  EXPECT_EQ(FlagRecord("AB", 0), std::string(13, ' ') + "AB\t    0\r\n");
+  EXPECT_EQ(FlagRecord("ABCDEFGHIJKLMNOPQ", 0), "ABCDEFGHIJKLMNO\t    0\r\n");
+  std::string bytes = Written([](FormattedWriter& w, OutputChannel& ch) {
+    w.BeginWrite(ch, "(A5)");
+    w.AddText("ABCDEFG", 7);
+    w.EndWrite();
+  });
+  EXPECT_EQ(bytes, "ABCDE\r\n");
+}
+
+TEST_F(FormattedWriterTest, ItemsBeyondTheFormatAreDropped) {
+  std::string bytes = Written([](FormattedWriter& w, OutputChannel& ch) {
+    w.BeginWrite(ch, "(A1,I5)");
+    w.AddText("x", 1);
+    w.AddInteger(7);
+    w.AddInteger(8);
+    w.AddText("more", 4);
+    w.EndWrite();
+  });
+  EXPECT_EQ(bytes, "x    7\r\n");
+}
+
+TEST_F(FormattedWriterTest, CompleteExpectedValueFileHasItsFixedSize) {
+  // 124 records cross the file's output blocks; every record stays whole.
+  std::string bytes = Written([](FormattedWriter& w, OutputChannel& ch) {
+    for (int j = 1; j <= 124; ++j) {
+      std::string name = "Family" + std::to_string(j);
+      name.resize(17, ' ');
+      w.BeginWrite(ch, "(A17,F5.2)");
+      w.AddText(name.data(), name.size());
+      w.AddReal(static_cast<float>(j) * 0.5f);
+      w.EndWrite();
+    }
+  });
+  ASSERT_EQ(bytes.size(), 2976u);
+  EXPECT_EQ(bytes.substr(0, 24), "Family1            .50\r\n");
+  EXPECT_EQ(bytes.substr(2976 - 24), "Family124        62.00\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "frame/floating_point.h"
+#include "frame/real_power.h"
+#include "frame/weighted_mean.h"
+#include "methods/weigh_by_working_radius.h"
+#include "methods/weigh_within_radius.h"
+#include "methods/working_radius.h"
+#include "tests/test_support.h"
+#include "tests/weighting_fixture.h"
+#include "variants/method_parameters.h"
+
+namespace {
+
+using model::InnerCount;
+using model::ModelVariant;
+using model::PirlParameters;
+using model::TaxonLevel;
+using model::TulmParameters;
+using model::WeightingMethod;
+using model::WorkingRadius;
+using model_test::Bits;
+using model_test::FailureOf;
+using model_test::FromBits;
+using model_test::LevelTables;
+
+constexpr std::int32_t kSites = 129;
+constexpr float kFar = 1.0f;  // beyond every built-in radius
+
+TulmParameters Tulm(ModelVariant variant, TaxonLevel level) {
+  return model::BuiltInMethodParameters(WeightingMethod::kTulm, variant, level).tulm;
+}
+PirlParameters Pirl(ModelVariant variant, TaxonLevel level) {
+  return model::BuiltInMethodParameters(WeightingMethod::kPirl, variant, level).pirl;
+}
+
+// ---- InnerCount and WorkingRadius -------------------------------------
+
+TEST(InnerCountTest, DistanceEqualToTheInnerRadiusCounts) {
+  const float inner = FromBits(0x3d978183);
+  const std::vector<float> distances = {0.0f, inner, std::nextafter(inner, 1.0f),
+                                        std::nextafter(inner, 0.0f), kFar};
+  const std::int32_t count = static_cast<std::int32_t>(distances.size());
+  EXPECT_EQ(InnerCount(inner, count, distances.data()), 3);
+}
+
+TEST(WorkingRadiusTest, WorkedExamples) {
+  // (outer - inner) * missing / min_sites + inner, stored as 32 bits.
+  const TulmParameters tulm = Tulm(ModelVariant::kA_R, TaxonLevel::kFamily);
+  EXPECT_SAME_REAL(WorkingRadius(tulm.inner_radius, tulm.outer_radius, tulm.min_sites, 4),
+                   FromBits(0x3ddc33d5));
+  const PirlParameters pirl = Pirl(ModelVariant::kS_S, TaxonLevel::kFamily);
+  EXPECT_SAME_REAL(WorkingRadius(pirl.inner_radius, pirl.outer_radius, pirl.min_sites, 1),
+                   FromBits(0x3e4cf69d));
+}
+
+TEST(WorkingRadiusTest, EveryBuiltInSetRunsFromOuterToInner) {
+  struct Radii {
+    float inner, outer;
+    std::int32_t min_sites;
+  };
+  std::vector<Radii> sets;
+  for (ModelVariant variant : {ModelVariant::kA_S, ModelVariant::kA_R, ModelVariant::kS_S,
+                               ModelVariant::kS_R, ModelVariant::kB_S, ModelVariant::kB_R}) {
+    for (TaxonLevel level : {TaxonLevel::kFamily, TaxonLevel::kGenus}) {
+      const TulmParameters t = Tulm(variant, level);
+      const PirlParameters p = Pirl(variant, level);
+      sets.push_back({t.inner_radius, t.outer_radius, t.min_sites});
+      sets.push_back({p.inner_radius, p.outer_radius, p.min_sites});
+    }
+  }
+  for (const Radii& r : sets) {
+    SCOPED_TRACE(model_test::Hex(r.inner));
+    EXPECT_SAME_REAL(WorkingRadius(r.inner, r.outer, r.min_sites, 0), r.outer);
+    EXPECT_SAME_REAL(WorkingRadius(r.inner, r.outer, r.min_sites, r.min_sites), r.inner);
+    EXPECT_SAME_REAL(WorkingRadius(r.inner, r.outer, r.min_sites, r.min_sites + 40), r.inner);
+    // Falling with every site found, and still above the inner radius.
+    float previous = r.outer;
+    for (std::int32_t count = 1; count < r.min_sites; ++count) {
+      const float radius = WorkingRadius(r.inner, r.outer, r.min_sites, count);
+      EXPECT_LT(radius, previous) << count;
+      EXPECT_GT(radius, r.inner) << count;
+      previous = radius;
+    }
+  }
+}
+
+// ---- The two routines -------------------------------------------------
+
+class RadiusMethodsTest : public ::testing::Test {
+ protected:
+  RadiusMethodsTest() : tables(kSites, 2) {
+    tables.SetTaxonOneToOnes();
+    for (std::int32_t site = 1; site <= kSites; ++site) {
+      tables.Reference(site, 2) = site % 2 == 0 ? 2.0f : -3.0f;
+    }
+    std::fill(tables.distances.begin(), tables.distances.end(), kFar);
+    tables.FillRowsWithStaleValues();
+  }
+  void TearDown() override { model::FailWorkArrayForTesting(0); }
+
+  void WeighTulm(const TulmParameters& p) {
+    model::WeighWithinRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
+                             p.weight_radius, tables.site_count, tables.taxon_count,
+                             tables.distances.data(), tables.reference.data(),
+                             tables.weighted.data(), tables.flags.data());
+  }
+  void WeighPirl(const PirlParameters& p) {
+    model::WeighByWorkingRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
+                                tables.site_count, tables.taxon_count, tables.distances.data(),
+                                tables.reference.data(), tables.weighted.data(),
+                                tables.flags.data());
+  }
+
+  // The stored weight of a site, and its whole row consistent with it.
+  float WeightOf(std::int32_t site) {
+    const float weight = tables.Weighted(site, 1);
+    EXPECT_SAME_REAL(tables.Weighted(site, 2), tables.Reference(site, 2) * weight) << site;
+    return weight;
+  }
+  void ExpectUnselected(std::int32_t site) {
+    EXPECT_EQ(tables.Flag(site), 0) << site;
+    EXPECT_EQ(Bits(WeightOf(site)) & 0x7fffffffu, 0u) << site;
+  }
+  void ExpectOnlyFlagValues() {
+    for (std::int32_t flag : tables.flags) EXPECT_TRUE(flag == 0 || flag == 1) << flag;
+  }
+
+  LevelTables tables;
+};
+
+TEST_F(RadiusMethodsTest, WithinRadiusWorkedExample) {
+  const TulmParameters p = Tulm(ModelVariant::kA_R, TaxonLevel::kFamily);
+  // Four sites at or within the inner radius, one exactly on it.
+  tables.Distance(10) = 0.0f;
+  tables.Distance(20) = 0.02f;
+  tables.Distance(30) = 0.05f;
+  tables.Distance(40) = p.inner_radius;
+  tables.Distance(50) = 0.1f;
+  tables.Distance(60) = FromBits(0x3ddc33d5);  // exactly the working radius
+  tables.Distance(70) = 0.11f;                 // within the weight radius
+  WeighTulm(p);
+
+  ExpectOnlyFlagValues();
+  EXPECT_EQ(tables.SelectedCount(), 6);
+  for (std::int32_t site : {10, 20, 30, 40, 50, 60}) EXPECT_EQ(tables.Flag(site), 1) << site;
+  EXPECT_SAME_REAL(WeightOf(10), 1.0f);
+  EXPECT_SAME_REAL(tables.Distance(10), 0.0f);
+  EXPECT_SAME_REAL(WeightOf(50), FromBits(0x3f6b6dcc));
+  EXPECT_GT(WeightOf(60), 0.0f);
+  ExpectUnselected(70);
+  ExpectUnselected(1);
+  EXPECT_SAME_REAL(tables.Expected(1), 1.0f);
+}
+
+TEST_F(RadiusMethodsTest, WithinRadiusEnoughInnerSitesKeepsTheInnerRadius) {
+  const TulmParameters p = Tulm(ModelVariant::kA_S, TaxonLevel::kGenus);  // MinSites 8
+  for (std::int32_t site = 1; site <= p.min_sites; ++site) {
+    tables.Distance(site) = p.inner_radius * static_cast<float>(site) / 8.0f;
+  }
+  tables.Distance(100) = std::nextafter(p.inner_radius, 1.0f);
+  WeighTulm(p);
+  EXPECT_EQ(tables.SelectedCount(), p.min_sites);
+  ExpectUnselected(100);
+  // On the weight radius scale, not the working radius one.
+  const double q = static_cast<double>(tables.Distance(3)) / static_cast<double>(p.weight_radius);
+  const float weight = model::StoreReal(model::AddRoundedOnce(
+      1.0L, -model::RealPower(static_cast<long double>(q), p.weight_exponent)));
+  EXPECT_SAME_REAL(WeightOf(3), weight);
+}
+
+TEST_F(RadiusMethodsTest, WithinRadiusSiteOnAnOuterRadiusEqualToTheWeightRadius) {
+  const TulmParameters p = Tulm(ModelVariant::kS_S, TaxonLevel::kFamily);
+  ASSERT_EQ(Bits(p.outer_radius), Bits(p.weight_radius));
+  // No site within the inner radius: the working radius is the outer one.
+  tables.Distance(5) = p.outer_radius;
+  tables.Reference(5, 2) = 100.0f;
+  tables.Distance(8) = 0.1f;
+  WeighTulm(p);
+  EXPECT_EQ(tables.Flag(5), 1);
+  EXPECT_SAME_REAL(WeightOf(5), 0.0f);
+  EXPECT_EQ(tables.Flag(8), 1);
+  EXPECT_EQ(tables.SelectedCount(), 2);
+  // Site 5 adds nothing: the mean is site 8's value (2, exact in any product).
+  EXPECT_SAME_REAL(tables.Expected(2), 2.0f);
+}
+
+TEST_F(RadiusMethodsTest, PirlWorkedExample) {
+  const PirlParameters p = Pirl(ModelVariant::kS_S, TaxonLevel::kFamily);
+  const float working_radius = FromBits(0x3e4cf69d);
+  tables.Distance(4) = 0.0f;  // the one site within the inner radius
+  tables.Distance(8) = 0.1f;
+  tables.Distance(12) = working_radius;
+  tables.Distance(16) = 0.25f;
+  WeighPirl(p);
+
+  ExpectOnlyFlagValues();
+  EXPECT_SAME_REAL(WeightOf(4), 1.0f);
+  EXPECT_SAME_REAL(tables.Distance(4), 0.0f);
+  EXPECT_EQ(tables.Flag(8), 1);
+  EXPECT_SAME_REAL(WeightOf(8), FromBits(0x3f700d0a));
+  EXPECT_EQ(tables.Flag(12), 1);
+  EXPECT_SAME_REAL(WeightOf(12), 0.0f);
+  ExpectUnselected(16);
+  ExpectUnselected(1);
+  EXPECT_EQ(tables.SelectedCount(), 3);
+
+  // The weight that site 16 had before it was cut to 0.
+  const double q = 0.25 / static_cast<double>(working_radius);
+  const float unreplaced = model::StoreReal(model::AddRoundedOnce(
+      1.0L, -model::RealPower(static_cast<long double>(q), p.weight_exponent)));
+  EXPECT_SAME_REAL(unreplaced, std::strtof("-1.4336334", nullptr));
+}
+
+TEST_F(RadiusMethodsTest, PirlEnoughInnerSitesOneExactlyOnTheInnerRadius) {
+  const PirlParameters p = Pirl(ModelVariant::kA_R, TaxonLevel::kGenus);  // MinSites 4
+  tables.Distance(1) = 0.01f;
+  tables.Distance(2) = 0.02f;
+  tables.Distance(3) = 0.03f;
+  tables.Distance(4) = p.inner_radius;
+  tables.Distance(5) = std::nextafter(p.inner_radius, 1.0f);
+  WeighPirl(p);
+  EXPECT_EQ(tables.Flag(4), 1);
+  EXPECT_SAME_REAL(WeightOf(4), 0.0f);
+  ExpectUnselected(5);
+  EXPECT_EQ(tables.SelectedCount(), 4);
+}
+
+TEST_F(RadiusMethodsTest, PirlNoInnerSiteWorksOnTheOuterRadius) {
+  const PirlParameters p = Pirl(ModelVariant::kB_S, TaxonLevel::kFamily);
+  tables.Distance(2) = p.outer_radius;
+  tables.Distance(3) = std::nextafter(p.outer_radius, 0.0f);
+  WeighPirl(p);
+  EXPECT_EQ(tables.Flag(2), 1);
+  EXPECT_SAME_REAL(WeightOf(2), 0.0f);
+  EXPECT_EQ(tables.Flag(3), 1);
+  EXPECT_GT(WeightOf(3), 0.0f);
+  EXPECT_EQ(tables.SelectedCount(), 2);
+}
+
+// A level where no site gets a positive weight ends with 0/0.
+TEST_F(RadiusMethodsTest, NoPositiveWeightIsTheInvalidOperation) {
+  struct Case {
+    const char* name;
+    bool tulm;
+    float nearest;  // every other site lies at kFar
+  };
+  const TulmParameters tulm = Tulm(ModelVariant::kS_S, TaxonLevel::kFamily);
+  const PirlParameters pirl = Pirl(ModelVariant::kS_S, TaxonLevel::kFamily);
+  const Case cases[] = {
+      {"TULM every site too far", true, std::nextafter(tulm.outer_radius, 1.0f)},
+      {"TULM nearest on an outer radius equal to the weight radius", true, tulm.outer_radius},
+      {"PIRL every site too far", false, std::nextafter(pirl.outer_radius, 1.0f)},
+      {"PIRL nearest on the outer radius", false, pirl.outer_radius},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(tables.distances.begin(), tables.distances.end(), kFar);
+    tables.Distance(64) = c.nearest;
+    tables.ClearRowZero();
+    auto failure = FailureOf([&] { c.tulm ? WeighTulm(tulm) : WeighPirl(pirl); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->letter, 'M');
+    EXPECT_EQ(failure->number, 6101);
+    EXPECT_SAME_REAL(tables.Expected(1), 0.0f);
+  }
+}
+
+TEST_F(RadiusMethodsTest, PirlFarWeightOverflowsWhenStored) {
+  const PirlParameters p = Pirl(ModelVariant::kA_R, TaxonLevel::kGenus);
+  tables.Distance(1) = 0.01f;
+  tables.Distance(77) = 1e30f;
+  auto failure = FailureOf([&] { WeighPirl(p); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number, 6104);
+  // The same site is simply not selected within a radius.
+  tables.ClearRowZero();
+  EXPECT_FALSE(
+      FailureOf([&] { WeighTulm(Tulm(ModelVariant::kA_R, TaxonLevel::kGenus)); }).has_value());
+  ExpectUnselected(77);
+}
+
+TEST_F(RadiusMethodsTest, WorkArraysThatCannotBeObtained) {
+  struct Case {
+    int countdown;
+    int number;
+  };
+  // SiteWeights, then the column sums and the quotients.
+  for (bool tulm : {true, false}) {
+    for (const Case& c : {Case{1, 6773}, Case{2, 6763}, Case{3, 6763}}) {
+      SCOPED_TRACE(tulm ? "TULM" : "PIRL");
+      SCOPED_TRACE(c.countdown);
+      tables.Distance(1) = 0.01f;
+      model::FailWorkArrayForTesting(c.countdown);
+      auto failure = FailureOf([&] {
+        if (tulm) {
+          WeighTulm(Tulm(ModelVariant::kB_R, TaxonLevel::kGenus));
+        } else {
+          WeighPirl(Pirl(ModelVariant::kB_R, TaxonLevel::kGenus));
+        }
+      });
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->letter, 'F');
+      EXPECT_EQ(failure->number, c.number);
+    }
+  }
+}
+
+}  // namespace

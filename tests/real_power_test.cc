@@ -1,0 +1,164 @@
+#include "frame/real_power.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <random>
+#include <string>
+
+namespace {
+
+using model::AddRoundedOnce;
+using model::RealPower;
+
+std::string Hex(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
+}
+
+std::uint64_t DoubleBits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(RealPowerTest, ZeroAndOneAreExact) {
+  for (long double exponent : {2.0L, 3.0L, 4.0L, 2.5L}) {
+    EXPECT_EQ(RealPower(0.0L, exponent), 0.0L);
+    EXPECT_FALSE(std::signbit(RealPower(0.0L, exponent)));
+    EXPECT_EQ(RealPower(1.0L, exponent), 1.0L);
+  }
+}
+
+TEST(RealPowerTest, PowersOfTwoAreExact) {
+  // log2 is a whole number, so f = 0 and the result is a pure scaling.
+  for (int k = -140; k <= 140; k += 7) {
+    long double base = std::ldexp(1.0L, k);
+    EXPECT_EQ(RealPower(base, 2.0L), std::ldexp(1.0L, 2 * k)) << k;
+    EXPECT_EQ(RealPower(base, 3.0L), std::ldexp(1.0L, 3 * k)) << k;
+  }
+}
+
+TEST(RealPowerTest, SquaresAreCloseToTheProductWithA64BitSignificand) {
+  // The logarithm and exponential steps may cost the last bits of the
+  // 64-bit significand: the rounding of t = 2 log2 d weighs |t| times more
+  // in the result, which keeps it far finer than double precision.
+  std::mt19937_64 random(20240601);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> scale(-150, 130);
+  for (int i = 0; i < 20000; ++i) {
+    long double base = std::ldexp(static_cast<long double>(mantissa(random)), scale(random));
+    long double square = base * base;
+    long double power = RealPower(base, 2.0L);
+    long double ulp = std::ldexp(1.0L, std::ilogb(square) - (LDBL_MANT_DIG - 1));
+    long double t = 2.0L * std::log2(base);
+    ASSERT_LE(std::fabs(power - square), (4.0L + std::fabs(t)) * ulp)
+        << Hex(static_cast<double>(base));
+  }
+}
+
+TEST(RealPowerTest, SmallWholeSquaresRoundToTheirDoubleValue) {
+  for (int d = 1; d <= 1000; ++d) {
+    long double power = RealPower(static_cast<long double>(d), 2.0L);
+    EXPECT_EQ(static_cast<double>(power), static_cast<double>(d) * d) << d;
+  }
+}
+
+TEST(RealPowerTest, HigherExponentsOfRatios) {
+  // Weights raise ratios in [0, 1] and above to exponents from 2 to 4.
+  struct Case {
+    long double base, exponent, expected;
+  } cases[] = {
+      {0.5L, 2.0L, 0.25L}, {0.5L, 3.0L, 0.125L}, {0.5L, 4.0L, 0.0625L},
+      {3.0L, 3.0L, 27.0L}, {3.0L, 4.0L, 81.0L},  {0.75L, 2.0L, 0.5625L},
+      {10.0L, 4.0L, 10000.0L},
+  };
+  for (const Case& c : cases) {
+    long double power = RealPower(c.base, c.exponent);
+    long double ulp = std::ldexp(1.0L, std::ilogb(c.expected) - (LDBL_MANT_DIG - 1));
+    EXPECT_LE(std::fabs(power - c.expected), 4 * ulp)
+        << static_cast<double>(c.base) << "^" << static_cast<double>(c.exponent);
+    EXPECT_EQ(static_cast<double>(power), static_cast<double>(c.expected));
+  }
+}
+
+TEST(AddRoundedOnceTest, PlainSums) {
+  struct Case {
+    long double a, b;
+    double expected;
+  } cases[] = {
+      {1.0L, 2.0L, 3.0},
+      {9.0L, 16.0L, 25.0},
+      {0.0L, 0.0L, 0.0},
+      {0.25L, -0.25L, 0.0},
+      {1.0L, std::ldexp(1.0L, -70), 1.0},
+      {1.0L, -std::ldexp(1.0L, -70), 1.0},
+      {1e300L, 1e300L, 2e300},
+  };
+  for (const Case& c : cases) {
+    double sum = AddRoundedOnce(c.a, c.b);
+    EXPECT_EQ(DoubleBits(sum), DoubleBits(c.expected)) << Hex(sum) << " vs " << Hex(c.expected);
+  }
+}
+
+TEST(AddRoundedOnceTest, RoundsOnceWhereRoundingTwiceDiffers) {
+  const long double half_ulp = std::ldexp(1.0L, -53);  // of double at 1
+  const long double tiny = std::ldexp(1.0L, -66);      // below half a 64-bit ulp at 1
+  struct Case {
+    long double a, b;
+    double once;
+  } cases[] = {
+      // Just above the halfway point 1 + 2^-53: once rounds up; via 64 bits
+      // the sum sits on the tie, which goes down to the even 1.
+      {1.0L + half_ulp, tiny, 1.0 + std::ldexp(1.0, -52)},
+      {tiny, 1.0L + half_ulp, 1.0 + std::ldexp(1.0, -52)},
+      // Just below the halfway point between 1 + 2^-52 (odd) and 1 + 2^-51:
+      // once rounds down; via 64 bits the tie goes up to the even neighbour.
+      {1.0L + 3 * half_ulp, -tiny, 1.0 + std::ldexp(1.0, -52)},
+      // The same below zero.
+      {-(1.0L + half_ulp), -tiny, -(1.0 + std::ldexp(1.0, -52))},
+      // Just below the tie at a power of two: the 64-bit sum is the tie.
+      {2.0L - half_ulp, -tiny, 2.0 - std::ldexp(1.0, -52)},
+  };
+  for (const Case& c : cases) {
+    double twice = static_cast<double>(c.a + c.b);
+    ASSERT_NE(DoubleBits(twice), DoubleBits(c.once)) << "not a double-rounding case";
+    double sum = AddRoundedOnce(c.a, c.b);
+    EXPECT_EQ(DoubleBits(sum), DoubleBits(c.once)) << Hex(sum) << " vs " << Hex(c.once);
+  }
+}
+
+#if defined(__SIZEOF_FLOAT128__) && LDBL_MANT_DIG == 64
+// With exponents at most 48 apart, the sum of two 64-bit operands is exact
+// in 113 bits, so its conversion to double is the single rounding.
+__extension__ typedef __float128 Quad;
+
+TEST(AddRoundedOnceTest, AgreesWithAnExactSumOnRandomOperands) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<int> gap(0, 48);
+  int double_rounding_cases = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Random 64-bit significands; about one sum in 2^11 rounds to 64 bits
+    // onto a tie of double.
+    long double a = std::ldexp(static_cast<long double>(bits(random) | (1ull << 63)), -63);
+    long double b = std::ldexp(static_cast<long double>(bits(random) | (1ull << 63)),
+                               -63 - gap(random));
+    if (i % 3 == 0) b = -b;
+    double expected = static_cast<double>(static_cast<Quad>(a) + static_cast<Quad>(b));
+    double sum = AddRoundedOnce(a, b);
+    if (DoubleBits(static_cast<double>(a + b)) != DoubleBits(expected)) ++double_rounding_cases;
+    ASSERT_EQ(DoubleBits(sum), DoubleBits(expected))
+        << Hex(static_cast<double>(a)) << " + " << Hex(static_cast<double>(b));
+  }
+  EXPECT_GT(double_rounding_cases, 0) << "the operands never met a double-rounding case";
+}
+#endif
+
+}  // namespace

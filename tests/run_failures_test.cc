@@ -1,0 +1,357 @@
+// End to end: each failure produced for real, with its exact report, exit
+// status, and what the run leaves in the working directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/run_fixture.h"
+#include "tests/test_support.h"
+
+namespace model_test {
+namespace {
+
+std::string FileReport(const std::string& number, const std::string& statement,
+                       const std::string& file, const std::string& condition) {
+  return "\r\nrun-time error F" + number + ": " + statement + "(" + file + ")\r\n- " + condition +
+         "\r\n";
+}
+
+const std::string kInvalidReport = "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n";
+
+// Every reference site at the test site's place: every program completes.
+RunFixture SameSiteFixture() {
+  RunFixture fixture;
+  for (int position = 1; position <= 23; ++position) {
+    fixture.test_site.value[static_cast<std::size_t>(position)] = position * 0.5;
+  }
+  fixture.test_site.value[6] = 86400;
+  fixture.test_site.value[7] = 1250000;
+  for (auto& site : fixture.reference) site = fixture.test_site;
+  for (auto& row : fixture.family) row[0] = 1.0;
+  for (auto& row : fixture.genus) row[0] = 1.0;
+  return fixture;
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* const kOutputs[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
+
+void WriteOldOutputs(const TempDir& dir) {
+  for (const char* name : kOutputs) WriteFile(dir.File(name), std::string("old ") + name);
+}
+
+void ExpectOldOutputs(const TempDir& dir, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    EXPECT_EQ(ReadFile(dir.File(name)), std::string("old ") + name) << name;
+  }
+}
+
+TEST(RunFailures, MissingTestSiteFileReportsOpenAndTouchesNothing) {
+  TempDir dir;
+  RunFixture fixture = SameSiteFixture();
+  fixture.WriteTo(dir.path());
+  std::filesystem::remove(dir.File("testsitepre.txt"));
+  std::vector<std::string> before = Listing(dir.path());
+
+  ProgramResult result = RunProgram("VESK_A_S", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", "testsitepre.txt", "file not found"));
+  EXPECT_EQ(Listing(dir.path()), before);
+}
+
+TEST(RunFailures, MissingReferencePredictorFileComesAfterTheEcho) {
+  // The second letter of the variant chooses the file.
+  struct Case {
+    const char* program;
+    const char* missing;
+  } cases[] = {{"VESK_A_S", "referencepre_S.txt"}, {"VESK_S_R", "referencepre_R.txt"},
+               {"TULM_B_R", "referencepre_R.txt"}, {"PIRL_S_S", "referencepre_S.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    SameSiteFixture().WriteTo(dir.path());
+    std::filesystem::remove(dir.File(c.missing));
+    ProgramResult result = RunProgram(c.program, dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", c.missing, "file not found"));
+    ASSERT_GE(result.standard_output.size(), 2u);
+    EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
+    for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
+  }
+}
+
+TEST(RunFailures, MissingTaxaFileIsCreatedEmptyAndEndsAtItsFirstRead) {
+  for (const char* missing : {"referencefamily.txt", "referencegenus.txt"}) {
+    SCOPED_TRACE(missing);
+    TempDir dir;
+    SameSiteFixture().WriteTo(dir.path());
+    std::filesystem::remove(dir.File(missing));
+    ProgramResult result = RunProgram("VESK_B_R", dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, FileReport("6501", "READ", missing, "end of file"));
+    ASSERT_TRUE(FileExists(dir.File(missing)));
+    EXPECT_EQ(ReadFile(dir.File(missing)), "");
+    for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
+  }
+}
+
+TEST(RunFailures, MalformedInputNamesNumberStatementAndFile) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string content;
+    const char* number;
+    const char* condition;
+  };
+  RunFixture fixture = SameSiteFixture();
+  std::string predictors = fixture.ReferencePredictorText();
+  std::string short_predictors = predictors.substr(0, predictors.rfind('\n', predictors.size() - 2) + 1);
+  std::string genus = fixture.GenusText();
+  std::string bad_genus = genus;
+  bad_genus.replace(bad_genus.find(" 1 1 0 0"), 8, " 1 1 x 0");
+  Case cases[] = {
+      {"column names in the test site file", "testsitepre.txt",
+       "x1 x2 x3\n" + fixture.TestSiteText(), "6103", "invalid real"},
+      {"a decimal point at position 6", "testsitepre.txt",
+       "1 2 3 4 5 6.0 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n", "6101", "invalid integer"},
+      {"too few values", "testsitepre.txt", "1 2 3\n", "6501", "end of file"},
+      {"128 reference records", "referencepre_S.txt", short_predictors, "6501", "end of file"},
+      {"a letter among the genus values", "referencegenus.txt", bad_genus, "6103", "invalid real"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fixture.WriteTo(dir.path());
+    WriteOldOutputs(dir);
+    WriteFile(dir.File(c.file), c.content);
+    ProgramResult result = RunProgram("VESK_S_S", dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, FileReport(c.number, "READ", c.file, c.condition));
+    ExpectOldOutputs(dir, {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"});
+  }
+}
+
+TEST(RunFailures, DirectoryInPlaceOfAnOutputFile) {
+  TempDir dir;
+  SameSiteFixture().WriteTo(dir.path());
+  std::filesystem::create_directory(dir.File("fbio.txt"));
+  ProgramResult result = RunProgram("VESK_A_R", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, FileReport("6414", "OPEN", "fbio.txt", "access denied"));
+  EXPECT_FALSE(FileExists(dir.File("fref.txt")));
+}
+
+TEST(RunFailures, OutputNameLinkedToAnOpenInputFile) {
+  TempDir dir;
+  RunFixture fixture = SameSiteFixture();
+  fixture.WriteTo(dir.path());
+  std::string family = ReadFile(dir.File("referencefamily.txt"));
+  ASSERT_EQ(symlink("referencefamily.txt", dir.File("fref.txt").c_str()), 0);
+  ProgramResult result = RunProgram("VESK_A_S", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error,
+            FileReport("6413", "OPEN", "fref.txt", "file already open under another name"));
+  EXPECT_EQ(ReadFile(dir.File("referencefamily.txt")), family);
+  // "fbio.txt" was opened before and never written: created, and empty.
+  EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "");
+}
+
+TEST(RunFailures, ReadOnlyOutputFileRefusesItsFirstWrite) {
+  if (geteuid() != 0 && access("/", W_OK) == 0) GTEST_SKIP() << "cannot tell privilege";
+  std::string setpriv = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  if (geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
+    GTEST_SKIP() << "setpriv cannot drop to an unprivileged user here";
+  }
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  SameSiteFixture().WriteTo(dir.path());
+  WriteFile(dir.File("fbio.txt"), "old fbio.txt");
+  chmod(dir.File("fbio.txt").c_str(), 0444);
+  WriteFile(dir.File("fref.txt"), "old fref.txt");
+  chmod(dir.File("fref.txt").c_str(), 0666);
+
+  ProgramResult result = RunProgramWith("VESK_B_S", dir.path(), setpriv, "");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "fbio.txt", "write refused"));
+  EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "old fbio.txt");
+  EXPECT_EQ(ReadFile(dir.File("fref.txt")), "old fref.txt");
+}
+
+TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) {
+  // With files limited to 2048 bytes, "gbio.txt" fails while it is written;
+  // then completing "fbio.txt" and "fref.txt" fails for their last blocks.
+  TempDir dir;
+  SameSiteFixture().WriteTo(dir.path());
+  WriteOldOutputs(dir);
+  ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "prlimit --fsize=2048", "");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "gbio.txt", "write refused") +
+                                       FileReport("6421", "CLOSE", "fbio.txt", "write refused") +
+                                       FileReport("6421", "CLOSE", "fref.txt", "write refused"));
+  EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2048u);
+  EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2048u);
+  EXPECT_EQ(ReadFile(dir.File("gbio.txt")).size(), 2048u);
+  ExpectOldOutputs(dir, {"gref.txt"});
+}
+
+// A small file system of 1024-byte blocks, mounted for one test.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    image_ = holder_.File("disk.img");
+    mount_point_ = holder_.File("mnt");
+    std::filesystem::create_directory(mount_point_);
+    std::string command = "truncate -s 2M '" + image_ + "' && mkfs.ext2 -q -b 1024 -m 0 -N 2048 -F '" +
+                          image_ + "' >/dev/null 2>&1 && mount -o loop '" + image_ + "' '" +
+                          mount_point_ + "' 2>/dev/null";
+    mounted_ = std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      int ignored = std::system(("umount '" + mount_point_ + "'").c_str());
+      (void)ignored;
+    }
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return mount_point_; }
+  unsigned long FreeBlocks() const {
+    struct statvfs info;
+    statvfs(mount_point_.c_str(), &info);
+    return static_cast<unsigned long>(info.f_bfree);
+  }
+
+ private:
+  TempDir holder_;
+  std::string image_;
+  std::string mount_point_;
+  bool mounted_ = false;
+};
+
+// Fills the disk to exactly `keep` free blocks with files of one block.
+bool FillDisk(const SmallDisk& disk, unsigned long keep) {
+  std::string fill = disk.path() + "/fill";
+  std::filesystem::create_directory(fill);
+  std::string block(1024, 'f');
+  for (int n = 0; disk.FreeBlocks() > keep; ++n) {
+    if (n > 100000) return false;
+    FILE* file = std::fopen((fill + "/" + std::to_string(n)).c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return false;
+  }
+  return disk.FreeBlocks() == keep;
+}
+
+TEST(RunFailures, FullDiskWhileGenusValuesAreWritten) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root and loop devices)";
+  TempDir inputs;
+  SameSiteFixture().WriteTo(inputs.path());
+  for (const char* name : {"testsitepre.txt", "referencepre_S.txt", "referencepre_R.txt",
+                           "referencefamily.txt", "referencegenus.txt"}) {
+    ASSERT_EQ(symlink(inputs.File(name).c_str(), (disk.path() + "/" + name).c_str()), 0);
+  }
+  WriteFile(disk.path() + "/gref.txt", "old gref.txt");
+  // Room for two blocks of "fbio.txt" and two of "fref.txt", and no more.
+  ASSERT_TRUE(FillDisk(disk, 4));
+
+  ProgramResult result = RunProgram("VESK_A_S", disk.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error,
+            FileReport("6422", "WRITE", "gbio.txt", "no space left on device") +
+                FileReport("6422", "CLOSE", "fbio.txt", "no space left on device") +
+                FileReport("6422", "CLOSE", "fref.txt", "no space left on device"));
+  EXPECT_EQ(ReadFile(disk.path() + "/fbio.txt").size(), 2048u);
+  EXPECT_EQ(ReadFile(disk.path() + "/fref.txt").size(), 2048u);
+  EXPECT_EQ(ReadFile(disk.path() + "/gbio.txt").size(), 0u);
+  EXPECT_EQ(ReadFile(disk.path() + "/gref.txt"), "old gref.txt");
+}
+
+TEST(RunFailures, ClosedStandardErrorLosesOnlyTheReport) {
+  TempDir dir;
+  SameSiteFixture().WriteTo(dir.path());
+  std::filesystem::remove(dir.File("referencepre_S.txt"));
+  ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "", "2>&-");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, "");
+  ASSERT_GE(result.standard_output.size(), 2u);
+  EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
+}
+
+TEST(RunFailures, ClosedStandardOutputIsAWriteFailureOfTheConsole) {
+  TempDir dir;
+  SameSiteFixture().WriteTo(dir.path());
+  ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "", ">&-");
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "CON", "write refused"));
+  for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
+}
+
+TEST(RunFailures, EveryWeightZeroAtTheFamilyLevelLeavesAllOutputs) {
+  for (const char* program : {"TULM_A_S", "PIRL_A_S"}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    RunFixture fixture = SameSiteFixture();
+    // Far from the test site on family axis 1 (x17 enters it in A_S).
+    for (auto& site : fixture.reference) site.value[17] = 1000;
+    fixture.WriteTo(dir.path());
+    WriteOldOutputs(dir);
+    ProgramResult result = RunProgram(program, dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, kInvalidReport);
+    ExpectOldOutputs(dir, {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"});
+  }
+}
+
+TEST(RunFailures, EveryWeightZeroAtTheGenusLevelKeepsTheFamilyFiles) {
+  for (const char* program : {"TULM_A_S", "PIRL_A_S"}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    RunFixture fixture = SameSiteFixture();
+    // x3 enters only genus axis 1 of A_S.
+    for (auto& site : fixture.reference) site.value[3] = 10000;
+    fixture.WriteTo(dir.path());
+    WriteOldOutputs(dir);
+    ProgramResult result = RunProgram(program, dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, kInvalidReport);
+    EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2976u);
+    EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2987u);
+    ExpectOldOutputs(dir, {"gbio.txt", "gref.txt"});
+  }
+}
+
+TEST(RunFailures, ScoreOverflowAtTheGenusLevel) {
+  // x2 = -3.4e38 and x19 = 3.4e38 pass the family level of VESK_A_S and
+  // overflow its genus axis 3 score.
+  TempDir dir;
+  RunFixture fixture = SameSiteFixture();
+  fixture.test_site = Predictors{};
+  for (auto& site : fixture.reference) site = Predictors{};
+  fixture.reference[9].value[2] = -3.4e38;
+  fixture.reference[9].value[19] = 3.4e38;
+  fixture.WriteTo(dir.path());
+  WriteOldOutputs(dir);
+  ProgramResult result = RunProgram("VESK_A_S", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error,
+            "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n");
+  EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2976u);
+  ExpectOldOutputs(dir, {"gbio.txt", "gref.txt"});
+}
+
+}  // namespace
+}  // namespace model_test

@@ -1,0 +1,409 @@
+#include "frame/scores.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using model::ComputeScoresAndDistances;
+using model::DistanceSumOrder;
+using model::EvaluateScore;
+using model::kAxisCount;
+using model::kConstantTerm;
+using model::kPredictorCount;
+using model::kReferenceSiteCount;
+using model::kSiteCount;
+using model::ModelVariant;
+using model::ScoreFunction;
+using model::SiteDistance;
+using model::SiteTable;
+using model::TaxonLevel;
+using model::VariantScoreFunction;
+using model::WeightingMethod;
+using model_test::Bits;
+using model_test::FromBits;
+
+constexpr WeightingMethod kMethods[] = {WeightingMethod::kVesk, WeightingMethod::kTulm,
+                                        WeightingMethod::kPirl};
+constexpr ModelVariant kVariants[] = {ModelVariant::kA_S, ModelVariant::kA_R,
+                                      ModelVariant::kS_S, ModelVariant::kS_R,
+                                      ModelVariant::kB_S, ModelVariant::kB_R};
+constexpr TaxonLevel kLevels[] = {TaxonLevel::kFamily, TaxonLevel::kGenus};
+constexpr DistanceSumOrder kOrders[] = {DistanceSumOrder::kVesk, DistanceSumOrder::kTulm,
+                                        DistanceSumOrder::kPirl};
+
+std::string Hex(float value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", Bits(value));
+  return text;
+}
+
+// A zeroed site table on the heap, with setters for one site's predictors.
+class Sites {
+ public:
+  Sites() : table_(std::make_unique<SiteTable>()) {}
+  SiteTable& table() { return *table_; }
+
+  void Set(int site, int position, double value) {
+    if (model::IsIntegerPredictor(position)) {
+      table_->integer_predictor[position][site] = static_cast<std::int32_t>(value);
+    } else {
+      table_->real_predictor[position][site] = static_cast<float>(value);
+    }
+  }
+  void SetAll(int site, double value) {
+    for (int position = 1; position <= kPredictorCount; ++position) Set(site, position, value);
+  }
+
+ private:
+  std::unique_ptr<SiteTable> table_;
+};
+
+float Score(WeightingMethod method, ModelVariant variant, TaxonLevel level, int axis,
+            Sites& sites, int site = 0) {
+  return EvaluateScore(VariantScoreFunction(method, variant, level, axis), sites.table(), site);
+}
+
+float ConstantOf(const ScoreFunction& function) {
+  for (int k = 0; k < function.term_count; ++k) {
+    if (function.terms[k].position == kConstantTerm) return function.terms[k].coefficient;
+  }
+  return 0.0f;
+}
+
+TEST(EvaluateScoreTest, ZeroPredictorsGiveTheConstant) {
+  Sites sites;
+  EXPECT_EQ(Hex(Score(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kFamily, 1, sites)),
+            Hex(-0.22890256f));
+  for (WeightingMethod method : kMethods) {
+    for (ModelVariant variant : kVariants) {
+      for (TaxonLevel level : kLevels) {
+        for (int axis = 1; axis <= 3; ++axis) {
+          const ScoreFunction& function = VariantScoreFunction(method, variant, level, axis);
+          EXPECT_EQ(Hex(EvaluateScore(function, sites.table(), 0)), Hex(ConstantOf(function)))
+              << static_cast<int>(variant) << " level " << static_cast<int>(level) << " axis "
+              << axis;
+        }
+      }
+    }
+  }
+}
+
+TEST(EvaluateScoreTest, KnownScores) {
+  struct Case {
+    const char* what;
+    WeightingMethod method;
+    ModelVariant variant;
+    TaxonLevel level;
+    int axis;
+    double all;  // every predictor
+    int position1;
+    double value1;
+    int position2;
+    double value2;
+    std::uint32_t bits;
+  } cases[] = {
+      {"B_S family 1", WeightingMethod::kVesk, ModelVariant::kB_S, TaxonLevel::kFamily, 1, 0.0,
+       17, 10.0, 13, 100.0, 0x3f1a89fe},
+      {"B_S family 1, other predictors set", WeightingMethod::kPirl, ModelVariant::kB_S,
+       TaxonLevel::kFamily, 1, 37.25, 17, 10.0, 13, 100.0, 0x3f1a89fe},
+      {"A_S family 1, all ones", WeightingMethod::kVesk, ModelVariant::kA_S,
+       TaxonLevel::kFamily, 1, 1.0, 6, 1.0, 7, 1.0, 0xbea0263e},
+      {"A_S genus 3 (sub-sum), all ones", WeightingMethod::kTulm, ModelVariant::kA_S,
+       TaxonLevel::kGenus, 3, 1.0, 6, 1.0, 7, 1.0, 0xbf06e0c3},
+      {"VESK_S_R genus 2", WeightingMethod::kVesk, ModelVariant::kS_R, TaxonLevel::kGenus, 2,
+       0.0, 6, 1000000.0, 6, 1000000.0, 0x3f6385ec},
+      {"TULM_S_R genus 2", WeightingMethod::kTulm, ModelVariant::kS_R, TaxonLevel::kGenus, 2,
+       0.0, 6, 1000000.0, 6, 1000000.0, 0x3f636c5c},
+      {"PIRL_S_R genus 2", WeightingMethod::kPirl, ModelVariant::kS_R, TaxonLevel::kGenus, 2,
+       0.0, 6, 1000000.0, 6, 1000000.0, 0x3f636c5c},
+  };
+  for (const Case& c : cases) {
+    Sites sites;
+    sites.SetAll(3, c.all);
+    sites.Set(3, c.position1, c.value1);
+    sites.Set(3, c.position2, c.value2);
+    float score = Score(c.method, c.variant, c.level, c.axis, sites, 3);
+    EXPECT_EQ(Hex(score), Hex(FromBits(c.bits))) << c.what;
+  }
+}
+
+TEST(EvaluateScoreTest, PositionsNotInAnyFunctionChangeNoScore) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  Sites sites;
+  for (int position = 1; position <= kPredictorCount; ++position) {
+    sites.Set(0, position, value(random));
+  }
+  for (int position = 1; position <= kPredictorCount; ++position) {
+    double same = model::PredictorValue(sites.table(), 0, position);
+    bool unused = position == 1 || position == 10 || position == 14 || position == 16;
+    sites.Set(1, position, unused ? value(random) : same);
+  }
+  for (WeightingMethod method : kMethods) {
+    for (ModelVariant variant : kVariants) {
+      for (TaxonLevel level : kLevels) {
+        for (int axis = 1; axis <= 3; ++axis) {
+          EXPECT_EQ(Hex(Score(method, variant, level, axis, sites, 1)),
+                    Hex(Score(method, variant, level, axis, sites, 0)));
+        }
+      }
+    }
+  }
+}
+
+// Small functions whose result shows the grouping and the rounding of
+// each operation.
+TEST(EvaluateScoreTest, SubSumIsFormedOnItsOwn) {
+  Sites sites;
+  sites.Set(0, 2, 1.0);
+  sites.Set(0, 4, 9007199254740992.0);  // 2^53
+  ScoreFunction function = {
+      4, true, {{2, 1.0f}, {3, 1.0f}, {kConstantTerm, 9007199254740992.0f}, {4, -1.0f}}};
+  // (1 + 0) + (2^53 - 2^53) = 1; the running sum would lose the 1 in 2^53.
+  EXPECT_EQ(Hex(EvaluateScore(function, sites.table(), 0)), Hex(1.0f));
+  function.sub_sum = false;
+  EXPECT_EQ(Hex(EvaluateScore(function, sites.table(), 0)), Hex(0.0f));
+}
+
+TEST(EvaluateScoreTest, TermsAreAddedInListOrder) {
+  Sites sites;
+  sites.Set(0, 2, 9007199254740992.0);  // 2^53
+  sites.Set(0, 3, 1.0);
+  sites.Set(0, 4, 1.0);
+  ScoreFunction function = {
+      4, false, {{2, 1.0f}, {3, 1.0f}, {4, 1.0f}, {kConstantTerm, -9007199254740992.0f}}};
+  // ((2^53 + 1) + 1) - 2^53: each 1 is lost on its own.
+  EXPECT_EQ(Hex(EvaluateScore(function, sites.table(), 0)), Hex(0.0f));
+}
+
+TEST(EvaluateScoreTest, IntegerProductIsRoundedBeforeItIsAdded) {
+  // x6 * c needs 55 bits. x7 * c is its exact negative. Rounded on its own,
+  // each product cancels the other; a fused multiply-add would leave the
+  // rounding error of the first product.
+  Sites sites;
+  sites.Set(0, 6, 2147483647.0);
+  sites.Set(0, 7, -2147483647.0);
+  ScoreFunction function = {3, false,
+                            {{6, 0.99999994f}, {7, 0.99999994f}, {kConstantTerm, 0.0f}}};
+  EXPECT_EQ(Hex(EvaluateScore(function, sites.table(), 0)), Hex(0.0f));
+}
+
+TEST(EvaluateScoreTest, ScoreBeyondThe32BitRangeIsAnOverflowFailure) {
+  model_test::InterceptFailures intercept;
+  Sites sites;
+  sites.Set(0, 2, -3.4e38);
+  sites.Set(0, 19, 3.4e38);
+  // The family functions of A_S stay in range; genus axis 3 does not.
+  for (int axis = 1; axis <= 3; ++axis) {
+    EXPECT_NO_THROW(Score(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kFamily, axis,
+                          sites));
+  }
+  try {
+    Score(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kGenus, 3, sites);
+    ADD_FAILURE() << "no failure";
+  } catch (const model_test::CaughtFailure& failure) {
+    EXPECT_EQ(failure.letter, 'M');
+    EXPECT_EQ(failure.number, 6104);
+  }
+}
+
+float Distance(float d1, float d2, float d3, DistanceSumOrder order, float base = 0.0f) {
+  float test[kAxisCount] = {base, base, base};
+  float reference[kAxisCount] = {base + d1, base + d2, base + d3};
+  return SiteDistance(reference, test, order);
+}
+
+TEST(SiteDistanceTest, ThreeFourZeroGivesFiveInEveryOrder) {
+  const float assignments[][3] = {{3, -4, 0}, {3, 0, -4}, {-4, 3, 0},
+                                  {-4, 0, 3}, {0, 3, -4}, {0, -4, 3}};
+  for (DistanceSumOrder order : kOrders) {
+    for (const auto& d : assignments) {
+      for (float base : {0.0f, 0.5f, -7.25f}) {
+        EXPECT_EQ(Hex(Distance(d[0], d[1], d[2], order, base)), Hex(5.0f))
+            << d[0] << " " << d[1] << " " << d[2] << " order " << static_cast<int>(order);
+        EXPECT_EQ(Hex(Distance(-d[0], -d[1], -d[2], order, base)), Hex(5.0f));
+      }
+    }
+  }
+}
+
+TEST(SiteDistanceTest, KnownDistances) {
+  for (DistanceSumOrder order : kOrders) {
+    EXPECT_EQ(Hex(Distance(1, 1, 1, order)), "3fddb3d7");
+    EXPECT_EQ(Hex(Distance(-1, 1, -1, order, 2.0f)), "3fddb3d7");
+    EXPECT_EQ(Hex(Distance(0, 0, 0, order, 0.3f)), Hex(0.0f));
+    EXPECT_EQ(Hex(Distance(0, 0, 0, order, -0.0f)), Hex(0.0f));
+    EXPECT_EQ(Hex(Distance(0, -2, 0, order)), Hex(2.0f));
+  }
+}
+
+TEST(SiteDistanceTest, EachOrderAddsItsOwnPairFirst) {
+  // The squares 1, a^2 and b^2 sum to just below the square of the halfway
+  // point between 1 and the next 32-bit real. Adding the two small squares
+  // first keeps the sum below it (1.0); adding 1 to either of them first
+  // rounds up twice and passes it (1.0000001). The margins are far wider
+  // than the last bits of the squares.
+  const float a = 0x1.32adf8p-12f;
+  const float b = 0x1.80cf5p-13f;
+  struct Case {
+    float d1, d2, d3;
+    DistanceSumOrder small_pair_first;  // the one order that adds the two small squares first
+  } cases[] = {
+      {1, a, b, DistanceSumOrder::kVesk}, {1, b, a, DistanceSumOrder::kVesk},
+      {a, 1, b, DistanceSumOrder::kTulm}, {b, 1, a, DistanceSumOrder::kTulm},
+      {a, b, 1, DistanceSumOrder::kPirl}, {b, a, 1, DistanceSumOrder::kPirl},
+  };
+  for (const Case& c : cases) {
+    for (DistanceSumOrder order : kOrders) {
+      std::string expected = order == c.small_pair_first ? "3f800000" : "3f800001";
+      EXPECT_EQ(Hex(Distance(c.d1, c.d2, c.d3, order)), expected)
+          << c.d1 << " " << c.d2 << " " << c.d3 << " order " << static_cast<int>(order);
+    }
+  }
+}
+
+TEST(SiteDistanceTest, ExchangingTheSitesGivesTheSameDistance) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> score(-8.0f, 8.0f);
+  for (int i = 0; i < 2000; ++i) {
+    float a[kAxisCount] = {score(random), score(random), score(random)};
+    float b[kAxisCount] = {score(random), score(random), score(random)};
+    for (DistanceSumOrder order : kOrders) {
+      ASSERT_EQ(Hex(SiteDistance(a, b, order)), Hex(SiteDistance(b, a, order)));
+    }
+  }
+}
+
+TEST(SiteDistanceTest, DistanceBeyondThe32BitRangeIsAnOverflowFailure) {
+  model_test::InterceptFailures intercept;
+  float reference[kAxisCount] = {3.4e38f, 0.0f, 0.0f};
+  float test[kAxisCount] = {-3.4e38f, 0.0f, 0.0f};
+  for (DistanceSumOrder order : kOrders) {
+    try {
+      SiteDistance(reference, test, order);
+      ADD_FAILURE() << "no failure";
+    } catch (const model_test::CaughtFailure& failure) {
+      EXPECT_EQ(failure.letter, 'M');
+      EXPECT_EQ(failure.number, 6104);
+    }
+  }
+  // Just inside the range the distance is stored without failure.
+  float near_limit[kAxisCount] = {1.7e38f, 1.7e38f, 0.0f};
+  float origin[kAxisCount] = {0.0f, 0.0f, 0.0f};
+  double expected = std::sqrt(2.0) * 1.7e38f;
+  EXPECT_NEAR(SiteDistance(near_limit, origin, DistanceSumOrder::kVesk), expected, 1e-6 * expected);
+}
+
+TEST(SumOrderOfTest, EachMethodHasItsOrder) {
+  EXPECT_EQ(model::SumOrderOf(WeightingMethod::kVesk), DistanceSumOrder::kVesk);
+  EXPECT_EQ(model::SumOrderOf(WeightingMethod::kTulm), DistanceSumOrder::kTulm);
+  EXPECT_EQ(model::SumOrderOf(WeightingMethod::kPirl), DistanceSumOrder::kPirl);
+}
+
+class ComputeScoresTest : public ::testing::Test {
+ protected:
+  // Sentinels on both sides of the 129 distances show any write past them.
+  static constexpr float kSentinel = -12345.0f;
+
+  void SetUp() override {
+    for (float& d : distance_buffer_) d = kSentinel;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(0.0f, 100.0f);
+    for (int site = 0; site < kSiteCount; ++site) {
+      for (int position = 1; position <= kPredictorCount; ++position) {
+        sites_.Set(site, position, value(random));
+      }
+    }
+  }
+
+  void Compute(WeightingMethod method, ModelVariant variant, TaxonLevel level) {
+    const ScoreFunction* functions[kAxisCount];
+    for (int axis = 1; axis <= 3; ++axis) {
+      functions[axis - 1] = &VariantScoreFunction(method, variant, level, axis);
+    }
+    ComputeScoresAndDistances(functions, model::SumOrderOf(method), sites_.table(), scores_,
+                              distance_buffer_ + 1);
+  }
+
+  float Distance(int site) const { return distance_buffer_[site]; }  // site 1 to 129
+
+  Sites sites_;
+  float scores_[kSiteCount][kAxisCount] = {};
+  float distance_buffer_[kReferenceSiteCount + 2];
+};
+
+TEST_F(ComputeScoresTest, ScoresAndDistancesOfEverySite) {
+  for (WeightingMethod method : kMethods) {
+    for (ModelVariant variant : kVariants) {
+      for (TaxonLevel level : kLevels) {
+        Compute(method, variant, level);
+        EXPECT_EQ(distance_buffer_[0], kSentinel);
+        EXPECT_EQ(distance_buffer_[kReferenceSiteCount + 1], kSentinel);
+        for (int site = 0; site < kSiteCount; ++site) {
+          for (int axis = 1; axis <= 3; ++axis) {
+            ASSERT_EQ(Hex(scores_[site][axis - 1]),
+                      Hex(Score(method, variant, level, axis, sites_, site)));
+          }
+        }
+        for (int site = 1; site < kSiteCount; ++site) {
+          ASSERT_EQ(Hex(Distance(site)),
+                    Hex(SiteDistance(scores_[site], scores_[0], model::SumOrderOf(method))))
+              << "site " << site;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ComputeScoresTest, EqualStoredScoresGiveDistanceZero) {
+  // Site 9 differs from site 0 in x13 by one unit in its last place: the
+  // double sums differ, the stored B_S family scores do not.
+  sites_.SetAll(0, 1.0);
+  sites_.Set(0, 17, 10.0);
+  sites_.SetAll(9, 1.0);
+  sites_.Set(9, 17, 10.0);
+  sites_.Set(9, 13, std::nextafter(1.0f, 2.0f));
+  Compute(WeightingMethod::kVesk, ModelVariant::kB_S, TaxonLevel::kFamily);
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    ASSERT_EQ(Hex(scores_[9][axis]), Hex(scores_[0][axis]));
+  }
+  EXPECT_EQ(Hex(Distance(9)), Hex(0.0f));
+}
+
+TEST_F(ComputeScoresTest, OverflowStopsAtTheSiteThatOverflows) {
+  model_test::InterceptFailures intercept;
+  for (int position = 1; position <= kPredictorCount; ++position) sites_.Set(40, position, 0.0);
+  sites_.Set(40, 2, -3.4e38);
+  sites_.Set(40, 19, 3.4e38);
+  ASSERT_NO_THROW(Compute(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kFamily));
+  float family[kReferenceSiteCount + 2];
+  std::copy(std::begin(distance_buffer_), std::end(distance_buffer_), family);
+  try {
+    Compute(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kGenus);
+    ADD_FAILURE() << "no failure";
+  } catch (const model_test::CaughtFailure& failure) {
+    EXPECT_EQ(failure.letter, 'M');
+    EXPECT_EQ(failure.number, 6104);
+  }
+  // Sites before 40 carry genus distances; no site after it was handled.
+  int changed = 0;
+  for (int site = 1; site < 40; ++site) changed += Distance(site) != family[site];
+  EXPECT_GT(changed, 0);
+  for (int site = 40; site < kSiteCount; ++site) {
+    EXPECT_EQ(Hex(Distance(site)), Hex(family[site])) << "site " << site;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace model_test {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "model-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Permission changes made by a test must not keep the tree alive.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string ProgramPath(const std::string& program) {
+  return std::string(MODEL_PROGRAM_DIR) + "/" + program;
+}
+
+ProgramResult RunProgramWith(const std::string& program, const std::string& directory,
+                             const std::string& prefix, const std::string& redirections) {
+  TempDir capture;
+  std::string out_path = capture.File("stdout");
+  std::string err_path = capture.File("stderr");
+  WriteFile(out_path, "");
+  WriteFile(err_path, "");
+  chmod(out_path.c_str(), 0666);
+  chmod(err_path.c_str(), 0666);
+  chmod(capture.path().c_str(), 0755);
+  std::string command = "cd '" + directory + "' && " + prefix + " '" + ProgramPath(program) +
+                        "' </dev/null >'" + out_path + "' 2>'" + err_path + "' " + redirections;
+  int status = std::system(command.c_str());
+  ProgramResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.standard_output = ReadFile(out_path);
+  result.standard_error = ReadFile(err_path);
+  return result;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::string& directory,
+                         const std::string& arguments) {
+  TempDir capture;
+  std::string out_path = capture.File("stdout");
+  std::string err_path = capture.File("stderr");
+  std::string command = "cd '" + directory + "' && exec '" + ProgramPath(program) + "' " +
+                        arguments + " </dev/null >'" + out_path + "' 2>'" + err_path + "'";
+  int status = std::system(command.c_str());
+  ProgramResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.standard_output = ReadFile(out_path);
+  result.standard_error = ReadFile(err_path);
+  return result;
+}
+
+CaughtFailure::CaughtFailure(const model::RunFailure& f)
+    : std::runtime_error(std::string(1, f.letter) + std::to_string(f.number)),
+      letter(f.letter),
+      number(f.number),
+      statement(f.statement),
+      file_name(f.file_name ? f.file_name : "") {}
+
+namespace {
+[[noreturn]] void ThrowCaught(const model::RunFailure& failure) { throw CaughtFailure(failure); }
+}  // namespace
+
+InterceptFailures::InterceptFailures() { model::SetFailureInterceptorForTesting(&ThrowCaught); }
+InterceptFailures::~InterceptFailures() { model::SetFailureInterceptorForTesting(nullptr); }
+
+}  // namespace model_test

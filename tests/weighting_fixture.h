@@ -1,0 +1,91 @@
+// The tables of one weighting call, laid out as the run holds them, and a
+// way to catch the failure that a call raises.
+#ifndef TESTS_WEIGHTING_FIXTURE_H_
+#define TESTS_WEIGHTING_FIXTURE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace model_test {
+
+// One level's tables: distances and flags of sites 1 to site_count, and
+// tables of sites 0 to site_count by taxa, taxon by taxon.
+struct LevelTables {
+  LevelTables(std::int32_t sites, std::int32_t taxa)
+      : site_count(sites),
+        taxon_count(taxa),
+        distances(static_cast<std::size_t>(sites), 1.0f),
+        flags(static_cast<std::size_t>(sites), 7),
+        reference(static_cast<std::size_t>((sites + 1) * taxa), 0.0f),
+        weighted(static_cast<std::size_t>((sites + 1) * taxa), 0.0f) {}
+
+  std::size_t At(std::int32_t site, std::int32_t taxon) const {
+    return static_cast<std::size_t>((taxon - 1) * (site_count + 1) + site);
+  }
+  float& Distance(std::int32_t site) { return distances[static_cast<std::size_t>(site - 1)]; }
+  std::int32_t Flag(std::int32_t site) const { return flags[static_cast<std::size_t>(site - 1)]; }
+  float& Reference(std::int32_t site, std::int32_t taxon) { return reference[At(site, taxon)]; }
+  float Weighted(std::int32_t site, std::int32_t taxon) const { return weighted[At(site, taxon)]; }
+  float Expected(std::int32_t taxon) const { return weighted[At(0, taxon)]; }
+
+  // Reference value 1 in taxon 1 makes each weighted value of taxon 1 the
+  // site's stored weight.
+  void SetTaxonOneToOnes() {
+    for (std::int32_t site = 1; site <= site_count; ++site) Reference(site, 1) = 1.0f;
+  }
+  // Stale values in rows 1 to site_count, which the call must overwrite.
+  void FillRowsWithStaleValues() {
+    for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon)
+      for (std::int32_t site = 1; site <= site_count; ++site) weighted[At(site, taxon)] = 5.0f;
+  }
+  // The run calls each level's routine once, with row 0 still zero; a test
+  // that calls again on the same tables clears it first.
+  void ClearRowZero() {
+    for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) weighted[At(0, taxon)] = 0.0f;
+  }
+  int SelectedCount() const {
+    int count = 0;
+    for (std::int32_t flag : flags) count += flag == 1 ? 1 : 0;
+    return count;
+  }
+
+  std::int32_t site_count;
+  std::int32_t taxon_count;
+  std::vector<float> distances;
+  std::vector<std::int32_t> flags;
+  std::vector<float> reference;
+  std::vector<float> weighted;
+};
+
+// The failure that `action` raises, or nothing when it returns.
+template <typename Action>
+std::optional<CaughtFailure> FailureOf(Action&& action) {
+  InterceptFailures intercept;
+  try {
+    action();
+  } catch (const CaughtFailure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
+inline std::string Hex(float value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%08x (%.9g)", static_cast<unsigned>(Bits(value)),
+                static_cast<double>(value));
+  return text;
+}
+
+}  // namespace model_test
+
+// Compares two 32-bit reals by their bit patterns, printing both in hex.
+#define EXPECT_SAME_REAL(actual, expected)                            \
+  EXPECT_EQ(::model_test::Bits(actual), ::model_test::Bits(expected)) \
+      << "actual " << ::model_test::Hex(actual) << ", expected " << ::model_test::Hex(expected)
+
+#endif  // TESTS_WEIGHTING_FIXTURE_H_
