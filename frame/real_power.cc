@@ -68,7 +68,7 @@ long double PowerByLogarithm(long double base, long double exponent) {
 long double RealPower(long double base, long double exponent) {
   if (base == 0.0L) return 0.0L;
   // The route gives 1 for a base of 1 as well (log2 1 is exactly 0); the
-  // test keeps it exact whatever the platform's logarithm does.
+  // check keeps it exact whatever the platform's logarithm does.
   if (base == 1.0L) return 1.0L;
   return PowerByLogarithm(base, exponent);
 }

@@ -1,7 +1,6 @@
 #include "methods/weigh_nearest_sites.h"
 
 #include <cmath>
-#include <cstddef>
 
 #include "frame/floating_point.h"
 #include "frame/weighted_mean.h"
@@ -31,7 +30,7 @@ void WeighNearestSites(const std::int32_t& neighbour_count, const std::int32_t& 
   // The cut-off is the neighbour_count-th smallest distance. A count above
   // the site count selects every site; a count below 1 selects none, which
   // the weighted mean then reports as a zero sum of weights.
-  bool any_selected = neighbour_count >= 1 && site_count >= 1;
+  const bool any_selected = neighbour_count >= 1 && site_count >= 1;
   float cut_off = 0.0f;
   if (any_selected) {
     const std::int32_t position = neighbour_count < site_count ? neighbour_count : site_count;
