@@ -179,7 +179,7 @@ void FreeFormReader::TakeQuotedValue(int quote, char* field, int width) {
           previous_separator_ = Separator::kComma;
           if (next == '\n') {
             // The line feed stays to end its record.
-            
+            line_feed_left_ = true;
             at_record_start_ = false;
           }
         }

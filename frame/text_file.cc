@@ -16,6 +16,13 @@ namespace {
 // OpenFiles, in the order of opening.
 TextFile* g_first_open = nullptr;
 
+int g_entry_failure_countdown = 0;
+
+bool EntryFailureDue() {
+  if (g_entry_failure_countdown == 0) return false;
+  return --g_entry_failure_countdown == 0;
+}
+
 // An open refused for a reason of its own, not an errno of the system.
 constexpr int kRefusedAsDirectory = EISDIR;
 
@@ -134,7 +141,7 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
   auto* file = static_cast<TextFile*>(std::calloc(1, sizeof(TextFile)));
   auto* block = static_cast<unsigned char*>(std::malloc(kOutputBlockSize));
   auto* input = static_cast<unsigned char*>(std::malloc(kInputBufferSize));
-  if (file == nullptr || block == nullptr || input == nullptr) {
+  if (file == nullptr || block == nullptr || input == nullptr || EntryFailureDue()) {
     std::free(file);
     std::free(block);
     std::free(input);
@@ -245,6 +252,8 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
     count -= part;
   }
 }
+
+void FailFileEntryForTesting(int countdown) { g_entry_failure_countdown = countdown; }
 
 bool CompleteOpenFiles() {
   bool all_written = true;

@@ -69,6 +69,10 @@ bool CompleteOpenFiles();
 int OpenFailureNumber(int error_code);
 int WriteFailureNumber(int error_code);
 
+// Tests only: make the countdown-th next OpenTextFile find no memory for
+// the file's entry (0: never).
+void FailFileEntryForTesting(int countdown);
+
 }  // namespace model
 
 #endif  // FRAME_TEXT_FILE_H_

@@ -169,6 +169,7 @@ TEST(FreeFormReaderTest, RepeatCounts) {
       {"three times", "3*0.5 7\n", {{"R R R R", {R(0.5f), R(0.5f), R(0.5f), R(7)}}}},
       {"repeated null, blank", "2* 7\n", {{"R R R", {kNone, kNone, R(7)}}}},
       {"repeated null, comma", "2*,7\n", {{"R R R", {kNone, kNone, R(7)}}}},
+      {"repeated null, comma after a blank", "1 2*,7\n", {{"R R R R", {R(1), kNone, kNone, R(7)}}}},
       {"repeated null at the line end", "3*\n9\n",
        {{"R R R", {kNone, kNone, kNone}}, {"R", {R(9)}}}},
       {"into texts of two widths", "2*abcdef\n",

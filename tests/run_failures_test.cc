@@ -1,7 +1,9 @@
 // End to end: each failure produced for real, with its exact report, exit
 // status, and what the run leaves in the working directory.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -168,12 +170,18 @@ TEST(RunFailures, OutputNameLinkedToAnOpenInputFile) {
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "");
 }
 
+// Permission bits do not stop root, so those faults run the program as an
+// unprivileged user. Empty when that cannot be done here.
+std::string UnprivilegedPrefix() {
+  if (geteuid() != 0) return " ";
+  const char* prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  if (std::system((std::string(prefix) + " true").c_str()) != 0) return "";
+  return prefix;
+}
+
 TEST(RunFailures, ReadOnlyOutputFileRefusesItsFirstWrite) {
-  if (geteuid() != 0 && access("/", W_OK) == 0) GTEST_SKIP() << "cannot tell privilege";
-  std::string setpriv = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-  if (geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
-    GTEST_SKIP() << "setpriv cannot drop to an unprivileged user here";
-  }
+  std::string prefix = UnprivilegedPrefix();
+  if (prefix.empty()) GTEST_SKIP() << "setpriv cannot drop to an unprivileged user here";
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   SameSiteFixture().WriteTo(dir.path());
@@ -182,11 +190,71 @@ TEST(RunFailures, ReadOnlyOutputFileRefusesItsFirstWrite) {
   WriteFile(dir.File("fref.txt"), "old fref.txt");
   chmod(dir.File("fref.txt").c_str(), 0666);
 
-  ProgramResult result = RunProgramWith("VESK_B_S", dir.path(), setpriv, "");
+  ProgramResult result = RunProgramWith("VESK_B_S", dir.path(), prefix, "");
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "fbio.txt", "write refused"));
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "old fbio.txt");
   EXPECT_EQ(ReadFile(dir.File("fref.txt")), "old fref.txt");
+}
+
+TEST(RunFailures, InputFilesThatCannotBeRead) {
+  std::string prefix = UnprivilegedPrefix();
+  if (prefix.empty()) GTEST_SKIP() << "setpriv cannot drop to an unprivileged user here";
+  struct Case {
+    mode_t mode;
+    std::string report;
+  } cases[] = {
+      // No access at all: every access mode is refused at the open.
+      {0000, FileReport("6414", "OPEN", "testsitepre.txt", "access denied")},
+      // Write permission only: opened write-only, and the read is refused.
+      {0222, FileReport("6500", "READ", "testsitepre.txt", "read refused by the operating system")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    SameSiteFixture().WriteTo(dir.path());
+    std::string before = ReadFile(dir.File("testsitepre.txt"));
+    chmod(dir.File("testsitepre.txt").c_str(), c.mode);
+    ProgramResult result = RunProgramWith("VESK_B_S", dir.path(), prefix, "");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, c.report);
+    EXPECT_EQ(result.standard_output, "");
+    chmod(dir.File("testsitepre.txt").c_str(), 0644);
+    EXPECT_EQ(ReadFile(dir.File("testsitepre.txt")), before);
+  }
+}
+
+TEST(RunFailures, OpenRefusedForOtherCauses) {
+  TempDir socket_dir, link_dir, limit_dir;
+  for (const TempDir* dir : {&socket_dir, &link_dir, &limit_dir}) SameSiteFixture().WriteTo(dir->path());
+
+  // A socket is no file: the system rejects its open as invalid.
+  int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = socket_dir.File("fbio.txt");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ProgramResult socket_result = RunProgram("VESK_A_S", socket_dir.path());
+  close(server);
+  EXPECT_EQ(socket_result.exit_status, 1);
+  EXPECT_EQ(socket_result.standard_error, FileReport("6412", "OPEN", "fbio.txt", "open rejected as invalid"));
+
+  // A dangling link: the name looks missing, yet the creation finds it there.
+  ASSERT_EQ(symlink("nowhere/at/all", link_dir.File("fref.txt").c_str()), 0);
+  ProgramResult link_result = RunProgram("VESK_A_S", link_dir.path());
+  EXPECT_EQ(link_result.exit_status, 1);
+  EXPECT_EQ(link_result.standard_error,
+            FileReport("6415", "OPEN", "fref.txt", "file created by another program meanwhile"));
+
+  // Five descriptors: the three standard ones and the two taxa files.
+  ProgramResult limit_result = RunProgramWith("VESK_A_S", limit_dir.path(), "prlimit --nofile=5", "");
+  EXPECT_EQ(limit_result.exit_status, 1);
+  EXPECT_EQ(limit_result.standard_error, FileReport("6417", "OPEN", "fbio.txt", "too many open files"));
+  EXPECT_FALSE(FileExists(limit_dir.File("fbio.txt")));
 }
 
 TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) {
