@@ -53,6 +53,23 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+namespace {
+
+// A program starts with standard input, output and error only, whatever
+// descriptors the test runner left open.
+void KeepOnlyStandardDescriptorsForChildren() {
+  std::error_code ignored;
+  std::vector<int> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    descriptors.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  for (int descriptor : descriptors) {
+    if (descriptor > 2) fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+}  // namespace
+
 std::string ProgramPath(const std::string& program) {
   return std::string(MODEL_PROGRAM_DIR) + "/" + program;
 }
@@ -69,6 +86,7 @@ ProgramResult RunProgramWith(const std::string& program, const std::string& dire
   chmod(capture.path().c_str(), 0755);
   std::string command = "cd '" + directory + "' && " + prefix + " '" + ProgramPath(program) +
                         "' </dev/null >'" + out_path + "' 2>'" + err_path + "' " + redirections;
+  KeepOnlyStandardDescriptorsForChildren();
   int status = std::system(command.c_str());
   ProgramResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -84,6 +102,7 @@ ProgramResult RunProgram(const std::string& program, const std::string& director
   std::string err_path = capture.File("stderr");
   std::string command = "cd '" + directory + "' && exec '" + ProgramPath(program) + "' " +
                         arguments + " </dev/null >'" + out_path + "' 2>'" + err_path + "'";
+  KeepOnlyStandardDescriptorsForChildren();
   int status = std::system(command.c_str());
   ProgramResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
