@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "frame/run_failure.h"
@@ -15,19 +14,8 @@ bool g_console_ended_record = false;
 
 constexpr char kLineEnd[] = "\r\n";
 
-// Writes all bytes to standard output; returns 0 or the errno of the failure.
 int WriteConsole(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t done = write(STDOUT_FILENO, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return ENOSPC;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-  return 0;
+  return WriteAllBytes(STDOUT_FILENO, bytes, count);
 }
 
 }  // namespace

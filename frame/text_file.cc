@@ -66,21 +66,6 @@ int TryOpen(const char* name, int access_flags, int creation_flags) {
   return descriptor;
 }
 
-// Writes all bytes; returns 0 or the errno of the failed write.
-int WriteAll(int descriptor, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t done = write(descriptor, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return ENOSPC;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-  return 0;
-}
-
 // Hands the block to the system. It counts as written before the system is
 // asked, so a block whose write fails is not written again. Returns 0 or the
 // errno of the failure.
@@ -88,7 +73,7 @@ int HandOverBlock(TextFile& file) {
   std::size_t count = file.block_used;
   file.block_used = 0;
   if (count == 0) return 0;
-  return WriteAll(file.descriptor, file.block, count);
+  return WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
 }
 
 void Unlink(TextFile& file) {
@@ -109,6 +94,20 @@ void Release(TextFile& file) {
 }
 
 }  // namespace
+
+int WriteAllBytes(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t done = write(descriptor, bytes, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (done == 0) return ENOSPC;
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return 0;
+}
 
 int OpenFailureNumber(int error_code) {
   switch (error_code) {

@@ -64,6 +64,10 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 // next file is still completed. Returns false when any failure occurred.
 bool CompleteOpenFiles();
 
+// Writes all bytes to a descriptor, retrying short writes; returns 0 or the
+// error code of the write that failed.
+int WriteAllBytes(int descriptor, const char* bytes, std::size_t count);
+
 // The failure number of an operating system error code: the one place where
 // error codes become the failures of opening (F64xx) and writing (F642x).
 int OpenFailureNumber(int error_code);

@@ -74,18 +74,23 @@ std::string ProgramPath(const std::string& program) {
   return std::string(MODEL_PROGRAM_DIR) + "/" + program;
 }
 
-ProgramResult RunProgramWith(const std::string& program, const std::string& directory,
-                             const std::string& prefix, const std::string& redirections) {
+namespace {
+
+ProgramResult RunCommand(const std::string& program, const std::string& directory,
+                         const std::string& prefix, const std::string& arguments,
+                         const std::string& redirections) {
   TempDir capture;
   std::string out_path = capture.File("stdout");
   std::string err_path = capture.File("stderr");
   WriteFile(out_path, "");
   WriteFile(err_path, "");
+  // An unprivileged program must be able to write its captured streams.
   chmod(out_path.c_str(), 0666);
   chmod(err_path.c_str(), 0666);
   chmod(capture.path().c_str(), 0755);
   std::string command = "cd '" + directory + "' && " + prefix + " '" + ProgramPath(program) +
-                        "' </dev/null >'" + out_path + "' 2>'" + err_path + "' " + redirections;
+                        "' " + arguments + " </dev/null >'" + out_path + "' 2>'" + err_path +
+                        "' " + redirections;
   KeepOnlyStandardDescriptorsForChildren();
   int status = std::system(command.c_str());
   ProgramResult result;
@@ -95,20 +100,16 @@ ProgramResult RunProgramWith(const std::string& program, const std::string& dire
   return result;
 }
 
+}  // namespace
+
+ProgramResult RunProgramWith(const std::string& program, const std::string& directory,
+                             const std::string& prefix, const std::string& redirections) {
+  return RunCommand(program, directory, prefix, "", redirections);
+}
+
 ProgramResult RunProgram(const std::string& program, const std::string& directory,
                          const std::string& arguments) {
-  TempDir capture;
-  std::string out_path = capture.File("stdout");
-  std::string err_path = capture.File("stderr");
-  std::string command = "cd '" + directory + "' && exec '" + ProgramPath(program) + "' " +
-                        arguments + " </dev/null >'" + out_path + "' 2>'" + err_path + "'";
-  KeepOnlyStandardDescriptorsForChildren();
-  int status = std::system(command.c_str());
-  ProgramResult result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.standard_output = ReadFile(out_path);
-  result.standard_error = ReadFile(err_path);
-  return result;
+  return RunCommand(program, directory, "exec", arguments, "");
 }
 
 CaughtFailure::CaughtFailure(const model::RunFailure& f)
