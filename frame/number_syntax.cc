@@ -32,6 +32,13 @@ constexpr long kUnderflowMagnitude = -330;
 // rounding results has fewer significant digits, so the result is exact.
 constexpr std::size_t kKeptDigits = 780;
 
+// The powers of ten that are exact doubles, 10^0 to 10^22.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+constexpr std::size_t kExactMantissaDigits = 15;  // below 2^53
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
@@ -162,6 +169,19 @@ DoubleResult DecimalToDouble(const DecimalReal& decimal, const char* digits) {
   const long magnitude = static_cast<long>(decimal.digit_count) + decimal.exponent;
   if (magnitude > kOverflowMagnitude) return DoubleResult{0.0, true};
   if (magnitude < kUnderflowMagnitude) return DoubleResult{zero, false};
+
+  // Most values have few digits and a small exponent: the digits are then an
+  // exact double, and so is the power of ten, and the one product or
+  // quotient of the two is the correctly rounded result.
+  if (decimal.digit_count <= kExactMantissaDigits && decimal.exponent >= -kLargestExactPower &&
+      decimal.exponent <= kLargestExactPower) {
+    std::int64_t mantissa = 0;
+    for (std::size_t k = 0; k < decimal.digit_count; ++k) mantissa = mantissa * 10 + (digits[k] - '0');
+    const double exact_mantissa = static_cast<double>(mantissa);
+    const double power = kExactPowersOfTen[decimal.exponent < 0 ? -decimal.exponent : decimal.exponent];
+    const double value = decimal.exponent < 0 ? exact_mantissa / power : exact_mantissa * power;
+    return DoubleResult{decimal.negative ? -value : value, false};
+  }
 
   // A normalised copy "DDDDe-NN" for a locale-independent, correctly rounded
   // conversion.
