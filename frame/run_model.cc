@@ -86,6 +86,8 @@ void RunModel(const ProgramDefinition& program) {
                        &program.genus});
 }
 
+void ResetRunForTesting() { g_tables = RunTables{}; }
+
 void RunProgram(const char* program_name) {
   // A closed pipe or a file size limit turns a write into a reported write
   // failure, never into a signal that would leave files incomplete.

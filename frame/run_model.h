@@ -14,6 +14,10 @@ void RunModel(const ProgramDefinition& program);
 // named program's model and ends the run with FinishRun. Never returns.
 [[noreturn]] void RunProgram(const char* program_name);
 
+// Tests only: zero the run's tables, as a program finds them at its start,
+// for another RunModel in the same process.
+void ResetRunForTesting();
+
 }  // namespace model
 
 #endif  // FRAME_RUN_MODEL_H_
