@@ -104,6 +104,12 @@ std::string FindCat() {
   std::exit(1);
 }
 
+void RemoveOutputs(const std::string& work) {
+  for (const char* name : {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"}) {
+    unlink((work + "/" + name).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +162,10 @@ int main(int argc, char** argv) {
     bool ran = true;
     for (int i = 0; i < runs; ++i) {
       cat_times.push_back(Run(cat_arguments, work).seconds);
+      // Each run writes its outputs afresh: replacing the files of the run
+      // before costs what the file system takes to free their blocks (much,
+      // on a disk mounted with online discard), which is no part of reading.
+      RemoveOutputs(work);
       const RunResult result = Run({path}, work);
       ran = ran && result.exited_zero;
       program_times.push_back(result.seconds);
@@ -175,9 +185,7 @@ int main(int argc, char** argv) {
   std::printf("%d of %zu programs missed a target\n", misses, programs.size());
 
   for (const char* name : kInputNames) unlink((work + "/" + name).c_str());
-  for (const char* name : {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"}) {
-    unlink((work + "/" + name).c_str());
-  }
+  RemoveOutputs(work);
   rmdir(work.c_str());
   return all_ran ? 0 : 1;
 }

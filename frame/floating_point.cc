@@ -1,9 +1,6 @@
 #include "frame/floating_point.h"
 
 #include <cfenv>
-#include <cmath>
-
-#include "frame/run_failure.h"
 
 namespace model {
 
@@ -18,16 +15,6 @@ void SetUpFloatingPoint() {
   control = static_cast<unsigned short>((control & ~0x0F3Fu) | 0x0300u | 0x003Fu);
   __asm__ volatile("fldcw %0" : : "m"(control));
 #endif
-}
-
-float StoreReal(double value) {
-  if (std::fabs(value) >= kStoreOverflowBound) RaiseMathFailure(6104);
-  return static_cast<float>(value);
-}
-
-double CheckedDivide(double numerator, double denominator) {
-  if (denominator == 0.0) RaiseMathFailure(numerator == 0.0 ? 6101 : 6103);
-  return numerator / denominator;
 }
 
 }  // namespace model

@@ -4,7 +4,10 @@
 #define FRAME_FLOATING_POINT_H_
 
 #include <cfloat>
+#include <cmath>
 #include <limits>
+
+#include "frame/run_failure.h"
 
 namespace model {
 
@@ -22,12 +25,18 @@ constexpr double kStoreOverflowBound = 0x1.ffffffp127;  // 3.4028235677973366e38
 void SetUpFloatingPoint();
 
 // Rounds a value to a 32-bit real, as a store does. M6104 when the value
-// rounds beyond the 32-bit range.
-float StoreReal(double value);
+// rounds beyond the 32-bit range. Inline: every store of a run passes here.
+inline float StoreReal(double value) {
+  if (std::fabs(value) >= kStoreOverflowBound) [[unlikely]] RaiseMathFailure(6104);
+  return static_cast<float>(value);
+}
 
 // numerator / denominator in double precision. M6101 for 0/0, M6103 for a
 // non-zero value over 0.
-double CheckedDivide(double numerator, double denominator);
+inline double CheckedDivide(double numerator, double denominator) {
+  if (denominator == 0.0) [[unlikely]] RaiseMathFailure(numerator == 0.0 ? 6101 : 6103);
+  return numerator / denominator;
+}
 
 }  // namespace model
 

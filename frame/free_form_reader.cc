@@ -1,5 +1,6 @@
 #include "frame/free_form_reader.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -149,8 +150,25 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
       break;
     }
     Append(c);
+    if (!in_parentheses) TakeOrdinaryCharacters();
   }
   if (length_ == 0) form_ = ValueForm::kNull;
+}
+
+void FreeFormReader::TakeOrdinaryCharacters() {
+  // Within a plain value that has begun, only these end it or change its
+  // meaning; every other byte is appended as it comes. The bytes are taken
+  // straight from the input buffer: most of a data file is such runs.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {' ', '\t', ',', '/', '*', '\r', '\n'}) special[c] = true;
+    return special;
+  }();
+  for (int c = PeekBufferedByte(*file_); c >= 0 && !kSpecial[static_cast<unsigned char>(c)];
+       c = PeekBufferedByte(*file_)) {
+    ++file_->input_next;
+    Append(c);
+  }
 }
 
 void FreeFormReader::TakeQuotedValue(int quote, char* field, int width) {

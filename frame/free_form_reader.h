@@ -35,6 +35,7 @@ class FreeFormReader {
   bool TakeItemValue(char* field, int width, bool* written_directly);
   void TakeNewValue(char* field, int width);
   void TakeQuotedValue(int quote, char* field, int width);
+  void TakeOrdinaryCharacters();
   void StartRepeat();
   int NextChar();
   void SkipRestOfRecord();

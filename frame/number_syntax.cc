@@ -211,7 +211,45 @@ DoubleResult DecimalToDouble(const DecimalReal& decimal, const char* digits) {
   return DoubleResult{decimal.negative ? -value : value, false};
 }
 
+namespace {
+
+// The common shape of data values, "[sign]digits[.digits]" with at most 15
+// digits in all: the digits are an exact double and the one division by an
+// exact power of ten rounds correctly, as the full conversion would.
+bool ConvertPlainDecimal(std::string_view text, double* value) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::int64_t mantissa = 0;
+  std::size_t digit_count = 0;
+  int fraction_digits = 0;
+  bool point_seen = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digit_count;
+      if (point_seen) ++fraction_digits;
+    } else if (c == '.' && !point_seen) {
+      point_seen = true;
+    } else {
+      return false;
+    }
+    if (digit_count > kExactMantissaDigits) return false;
+  }
+  if (digit_count == 0) return false;
+  double magnitude = static_cast<double>(mantissa);
+  if (fraction_digits > 0) magnitude = magnitude / kExactPowersOfTen[fraction_digits];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
 RealResult ConvertReal(std::string_view text) {
+  double plain = 0.0;
+  // Rounded twice on purpose, first to double, then to the nearest float.
+  if (ConvertPlainDecimal(text, &plain)) return RealResult{static_cast<float>(plain), 0};
   if (text.size() > kMaxNumberTextLength) return RealResult{0.0f, 6103};
   char digits[kMaxNumberTextLength];
   const DecimalReal decimal = ScanReal(text, digits);

@@ -54,6 +54,12 @@ inline int ReadByte(TextFile& file) {
   return RefillAndReadByte(file);
 }
 
+// The next byte if the input buffer holds one (not taken), else -1; never
+// asks the operating system.
+inline int PeekBufferedByte(const TextFile& file) {
+  return file.input_next < file.input_end ? file.input[file.input_next] : -1;
+}
+
 // Appends bytes to the file's output block. The first write since the open
 // cuts the file to zero length first. A full block is handed to the
 // operating system when the next byte arrives. Raises F6421/F6422 "WRITE".
