@@ -105,6 +105,25 @@ TEST(VeskRun, FlagFilesShowGenusIdentifiers) {
   EXPECT_EQ(ReadFile(dir.File("fref.txt")), FlagFile("F_RefID", fixture.ids, 12));
 }
 
+TEST(VeskRun, NameLeftWithoutAValueIsWrittenAsZeroBytes) {
+  TempDir dir;
+  RunFixture fixture = GrowingDistanceFixture();
+  fixture.WriteTo(dir.path());
+  // A comma-separated header whose third value is a null: family 1 never
+  // receives a name and keeps the zero bytes it started with.
+  std::string family = fixture.FamilyText();
+  std::string header = "StationID,X,," ;
+  for (std::size_t j = 1; j < fixture.family_names.size(); ++j) header += fixture.family_names[j] + ",";
+  family.replace(0, family.find('\n'), header);
+  WriteFile(dir.File("referencefamily.txt"), family);
+
+  ProgramResult result = RunProgram("VESK_B_S", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  std::string fbio = ReadFile(dir.File("fbio.txt"));
+  EXPECT_EQ(fbio.substr(0, 24), std::string(17, '\0') + " 1.00\r\n");
+  EXPECT_EQ(fbio.substr(24, 24), Padded("Family2", 17) + "  .00\r\n");
+}
+
 TEST(VeskRun, EveryVeskProgramCompletesAndArgumentsChangeNothing) {
   for (const char* program : {"VESK_A_S", "VESK_A_R", "VESK_S_S", "VESK_S_R", "VESK_B_S", "VESK_B_R"}) {
     SCOPED_TRACE(program);
