@@ -8,6 +8,21 @@
 #include "frame/run_failure.h"
 
 namespace model {
+namespace {
+
+// Within a plain value that has begun, only these end it or change its
+// meaning; every other byte belongs to the value.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {' ', '\t', ',', '/', '*', '\r', '\n'}) special[c] = true;
+  return special;
+}();
+
+bool g_plain_real_shortcut = true;
+
+}  // namespace
+
+void SetPlainRealShortcutForTesting(bool enabled) { g_plain_real_shortcut = enabled; }
 
 void FreeFormReader::BeginRead(TextFile& file) {
   file_ = &file;
@@ -47,6 +62,7 @@ void FreeFormReader::ReadInteger(std::int32_t& target) {
 
 void FreeFormReader::ReadReal(float& target) {
   if (file_ == nullptr) return;
+  if (g_plain_real_shortcut && TakePlainRealFromBuffer(target)) return;
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
   if (form_ != ValueForm::kPlain) Fail(6504);
@@ -63,6 +79,39 @@ void FreeFormReader::EndRead() {
   repeat_pending_ = 0;
   slash_seen_ = false;
   file_ = nullptr;
+}
+
+bool FreeFormReader::TakePlainRealFromBuffer(float& target) {
+  // Most values of a data file are short decimals between blanks, TABs or
+  // commas. Such a value is looked at in the input buffer without taking
+  // anything; only when it and the character that ends it are all there,
+  // and it has the plain decimal shape, is it taken, with exactly the state
+  // that taking it character by character leaves. Anything else is left to
+  // the general reading, from the same place.
+  if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return false;
+  const unsigned char* const buffer = file_->input;
+  std::size_t at = file_->input_next;
+  const std::size_t end = file_->input_end;
+  while (at < end && (buffer[at] == ' ' || buffer[at] == '\t')) ++at;
+  const std::size_t start = at;
+  while (at < end && !kSpecial[buffer[at]]) ++at;
+  if (at == start || at == end) return false;
+  const unsigned char separator = buffer[at];
+  if (separator != ' ' && separator != '\t' && separator != ',' && separator != '\n') return false;
+  double value = 0.0;
+  const std::string_view text(reinterpret_cast<const char*>(buffer + start), at - start);
+  if (!ConvertPlainDecimal(text, &value)) return false;
+
+  file_->input_next = at + 1;
+  form_ = ValueForm::kPlain;
+  repeat_count_read_ = false;
+  length_ = 0;
+  previous_separator_ = separator == ',' ? Separator::kComma : Separator::kBlank;
+  line_end_consumed_ = separator == '\n';
+  at_record_start_ = separator == '\n';
+  // Rounded twice on purpose, first to double, then to the nearest float.
+  target = static_cast<float>(value);
+  return true;
 }
 
 bool FreeFormReader::TakeItemValue(char* field, int width, bool* written_directly) {
@@ -156,14 +205,8 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
 }
 
 void FreeFormReader::TakeOrdinaryCharacters() {
-  // Within a plain value that has begun, only these end it or change its
-  // meaning; every other byte is appended as it comes. The bytes are taken
-  // straight from the input buffer: most of a data file is such runs.
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> special{};
-    for (unsigned char c : {' ', '\t', ',', '/', '*', '\r', '\n'}) special[c] = true;
-    return special;
-  }();
+  // The bytes are taken straight from the input buffer: most of a data
+  // file is such runs.
   for (int c = PeekBufferedByte(*file_); c >= 0 && !kSpecial[static_cast<unsigned char>(c)];
        c = PeekBufferedByte(*file_)) {
     ++file_->input_next;

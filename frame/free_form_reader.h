@@ -33,6 +33,7 @@ class FreeFormReader {
   // file. False when the item receives nothing. A quoted value for a text
   // item is written straight into `field`; *written_directly says so.
   bool TakeItemValue(char* field, int width, bool* written_directly);
+  bool TakePlainRealFromBuffer(float& target);
   void TakeNewValue(char* field, int width);
   void TakeQuotedValue(int quote, char* field, int width);
   void TakeOrdinaryCharacters();
@@ -65,6 +66,11 @@ class FreeFormReader {
   int length_ = 0;
   char value_[kValueRoom] = {};
 };
+
+// Tests only: switch off (or on again) the shortcut by which plain decimal
+// reals are taken whole from the input buffer, to compare it with reading
+// character by character.
+void SetPlainRealShortcutForTesting(bool enabled);
 
 }  // namespace model
 

@@ -211,11 +211,8 @@ DoubleResult DecimalToDouble(const DecimalReal& decimal, const char* digits) {
   return DoubleResult{decimal.negative ? -value : value, false};
 }
 
-namespace {
-
-// The common shape of data values, "[sign]digits[.digits]" with at most 15
-// digits in all: the digits are an exact double and the one division by an
-// exact power of ten rounds correctly, as the full conversion would.
+// The digits are an exact double and the one division by an exact power of
+// ten rounds correctly, as the full conversion would.
 bool ConvertPlainDecimal(std::string_view text, double* value) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
@@ -244,7 +241,6 @@ bool ConvertPlainDecimal(std::string_view text, double* value) {
   return true;
 }
 
-}  // namespace
 
 RealResult ConvertReal(std::string_view text) {
   double plain = 0.0;

@@ -56,6 +56,11 @@ struct RealResult {
 // real, ties to even.
 RealResult ConvertReal(std::string_view text);
 
+// The common shape of data values, "[sign]digits[.digits]" with at most 15
+// digits in all, converted to the nearest double into *value; false (and
+// *value untouched) for any other text, which ConvertReal handles.
+bool ConvertPlainDecimal(std::string_view text, double* value);
+
 }  // namespace model
 
 #endif  // FRAME_NUMBER_SYNTAX_H_
