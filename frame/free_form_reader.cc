@@ -93,14 +93,14 @@ bool FreeFormReader::TakePlainRealFromBuffer(float& target) {
   std::size_t at = file_->input_next;
   const std::size_t end = file_->input_end;
   while (at < end && (buffer[at] == ' ' || buffer[at] == '\t')) ++at;
-  const std::size_t start = at;
-  while (at < end && !kSpecial[buffer[at]]) ++at;
-  if (at == start || at == end) return false;
+  const char* const text = reinterpret_cast<const char*>(buffer);
+  double value = 0.0;
+  const std::size_t taken = ScanPlainDecimal(text + at, text + end, &value);
+  at += taken;
+  // The value must end right there, at a character that only separates.
+  if (taken == 0 || at == end) return false;
   const unsigned char separator = buffer[at];
   if (separator != ' ' && separator != '\t' && separator != ',' && separator != '\n') return false;
-  double value = 0.0;
-  const std::string_view text(reinterpret_cast<const char*>(buffer + start), at - start);
-  if (!ConvertPlainDecimal(text, &value)) return false;
 
   file_->input_next = at + 1;
   form_ = ValueForm::kPlain;

@@ -211,36 +211,43 @@ DoubleResult DecimalToDouble(const DecimalReal& decimal, const char* digits) {
   return DoubleResult{decimal.negative ? -value : value, false};
 }
 
-// The digits are an exact double and the one division by an exact power of
-// ten rounds correctly, as the full conversion would.
-bool ConvertPlainDecimal(std::string_view text, double* value) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+std::size_t ScanPlainDecimal(const char* begin, const char* end, double* value) {
+  const char* at = begin;
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) ++at;
   std::int64_t mantissa = 0;
   std::size_t digit_count = 0;
   int fraction_digits = 0;
   bool point_seen = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
+  for (; at < end; ++at) {
+    const char c = *at;
     if (IsDigit(c)) {
+      if (++digit_count > kExactMantissaDigits) return 0;
       mantissa = mantissa * 10 + (c - '0');
-      ++digit_count;
       if (point_seen) ++fraction_digits;
     } else if (c == '.' && !point_seen) {
       point_seen = true;
     } else {
-      return false;
+      break;
     }
-    if (digit_count > kExactMantissaDigits) return false;
   }
-  if (digit_count == 0) return false;
+  if (digit_count == 0) return 0;
+  // The digits are an exact double and the one division by an exact power
+  // of ten rounds correctly, as the full conversion would.
   double magnitude = static_cast<double>(mantissa);
   if (fraction_digits > 0) magnitude = magnitude / kExactPowersOfTen[fraction_digits];
   *value = negative ? -magnitude : magnitude;
-  return true;
+  return static_cast<std::size_t>(at - begin);
 }
 
+bool ConvertPlainDecimal(std::string_view text, double* value) {
+  double scanned = 0.0;
+  if (text.empty() || ScanPlainDecimal(text.data(), text.data() + text.size(), &scanned) != text.size()) {
+    return false;
+  }
+  *value = scanned;
+  return true;
+}
 
 RealResult ConvertReal(std::string_view text) {
   double plain = 0.0;
