@@ -348,6 +348,29 @@ TEST(RunFailures, FullDiskWhileGenusValuesAreWritten) {
   EXPECT_EQ(ReadFile(disk.path() + "/gref.txt"), "old gref.txt");
 }
 
+TEST(RunFailures, WriteFailingWhileTheRunCompletesItsFiles) {
+  // "fbio.txt" lives on a disk with room for two of its three blocks: the
+  // run goes through, and only completing that file at its end fails.
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root and loop devices)";
+  TempDir dir;
+  SameSiteFixture().WriteTo(dir.path());
+  ASSERT_EQ(symlink((disk.path() + "/fbio.txt").c_str(), dir.File("fbio.txt").c_str()), 0);
+  WriteFile(disk.path() + "/fbio.txt", "");
+  ASSERT_TRUE(FillDisk(disk, 2));
+
+  ProgramResult result = RunProgram("VESK_B_R", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.standard_error, FileReport("6422", "CLOSE", "fbio.txt", "no space left on device"));
+  EXPECT_EQ(ReadFile(disk.path() + "/fbio.txt").size(), 2048u);
+  EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2987u);
+  EXPECT_EQ(ReadFile(dir.File("gbio.txt")).size(), 6930u);
+  EXPECT_EQ(ReadFile(dir.File("gref.txt")).size(), 2987u);
+  // The console's last line is still ended.
+  ASSERT_GE(result.standard_output.size(), 2u);
+  EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
+}
+
 TEST(RunFailures, ClosedStandardErrorLosesOnlyTheReport) {
   TempDir dir;
   SameSiteFixture().WriteTo(dir.path());
