@@ -1,7 +1,5 @@
 #include "methods/weigh_by_working_radius.h"
 
-#include "frame/floating_point.h"
-#include "frame/real_power.h"
 #include "frame/weighted_mean.h"
 #include "frame/work_array.h"
 #include "methods/working_radius.h"
@@ -19,15 +17,9 @@ void WeighByWorkingRadius(const float& weight_exponent, const std::int32_t& min_
   const float working_radius = WorkingRadius(inner_radius, outer_radius, min_sites, inner_count);
 
   for (std::int32_t site = 1; site <= site_count; ++site) {
-    const double q = CheckedDivide(static_cast<double>(distances[site - 1]),
-                                   static_cast<double>(working_radius));
-    // The power keeps its 64-bit significand into the subtraction, which
-    // rounds the exact difference once to double; the store rounds again.
-    const long double p =
-        RealPower(static_cast<long double>(q), static_cast<long double>(weight_exponent));
     // Every site's weight is stored before it is judged, so a far site whose
     // weight lies beyond the 32-bit range ends the run with the overflow.
-    float weight = StoreReal(AddRoundedOnce(1.0L, -p));
+    float weight = RadiusWeight(distances[site - 1], working_radius, weight_exponent);
     std::int32_t flag = 1;
     // A site exactly at the working radius keeps its flag with weight 0.
     if (!(weight >= 0.0f)) {

@@ -1,7 +1,5 @@
 #include "methods/weigh_within_radius.h"
 
-#include "frame/floating_point.h"
-#include "frame/real_power.h"
 #include "frame/weighted_mean.h"
 #include "frame/work_array.h"
 #include "methods/working_radius.h"
@@ -27,13 +25,7 @@ void WeighWithinRadius(const float& weight_exponent, const std::int32_t& min_sit
     // the scale, so a selected site's weight does not depend on how far the
     // radius was widened.
     if (!(distance > working_radius)) {
-      const double q =
-          CheckedDivide(static_cast<double>(distance), static_cast<double>(weight_radius));
-      // The power keeps its 64-bit significand into the subtraction, which
-      // rounds the exact difference once to double; the store rounds again.
-      const long double p =
-          RealPower(static_cast<long double>(q), static_cast<long double>(weight_exponent));
-      weight = StoreReal(AddRoundedOnce(1.0L, -p));
+      weight = RadiusWeight(distance, weight_radius, weight_exponent);
       flag = 1;
     }
     site_weights[site - 1] = weight;

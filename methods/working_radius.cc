@@ -1,6 +1,7 @@
 #include "methods/working_radius.h"
 
 #include "frame/floating_point.h"
+#include "frame/real_power.h"
 
 namespace model {
 
@@ -29,6 +30,14 @@ float WorkingRadius(const float& inner_radius, const float& outer_radius,
     working_radius = StoreReal(radius);
   }
   return working_radius;
+}
+
+float RadiusWeight(float distance, float radius, float weight_exponent) {
+  const double q = CheckedDivide(static_cast<double>(distance), static_cast<double>(radius));
+  // The power keeps its 64-bit significand into the subtraction, which
+  // rounds the exact difference once to double; the store rounds again.
+  const long double p = RealPower(static_cast<long double>(q), static_cast<long double>(weight_exponent));
+  return StoreReal(AddRoundedOnce(1.0L, -p));
 }
 
 }  // namespace model

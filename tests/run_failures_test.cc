@@ -391,37 +391,37 @@ TEST(RunFailures, ClosedStandardOutputIsAWriteFailureOfTheConsole) {
   for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
 }
 
-TEST(RunFailures, EveryWeightZeroAtTheFamilyLevelLeavesAllOutputs) {
-  for (const char* program : {"TULM_A_S", "PIRL_A_S"}) {
-    SCOPED_TRACE(program);
-    TempDir dir;
-    RunFixture fixture = SameSiteFixture();
-    // Far from the test site on family axis 1 (x17 enters it in A_S).
-    for (auto& site : fixture.reference) site.value[17] = 1000;
-    fixture.WriteTo(dir.path());
-    WriteOldOutputs(dir);
-    ProgramResult result = RunProgram(program, dir.path());
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, kInvalidReport);
-    ExpectOldOutputs(dir, {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"});
-  }
-}
-
-TEST(RunFailures, EveryWeightZeroAtTheGenusLevelKeepsTheFamilyFiles) {
-  for (const char* program : {"TULM_A_S", "PIRL_A_S"}) {
-    SCOPED_TRACE(program);
-    TempDir dir;
-    RunFixture fixture = SameSiteFixture();
-    // x3 enters only genus axis 1 of A_S.
-    for (auto& site : fixture.reference) site.value[3] = 10000;
-    fixture.WriteTo(dir.path());
-    WriteOldOutputs(dir);
-    ProgramResult result = RunProgram(program, dir.path());
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, kInvalidReport);
-    EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2976u);
-    EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2987u);
-    ExpectOldOutputs(dir, {"gbio.txt", "gref.txt"});
+TEST(RunFailures, EveryWeightZeroEndsTheRunBeforeTheLevelsFiles) {
+  struct Case {
+    const char* level;
+    int position;   // moved far for every reference site
+    double value;
+    bool family_files_written;
+  } cases[] = {
+      // x17 enters family axis 1 of A_S: no output file is opened at all.
+      {"family", 17, 1000, false},
+      // x3 enters only genus axis 1 of A_S: the family files are complete.
+      {"genus", 3, 10000, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* program : {"TULM_A_S", "PIRL_A_S"}) {
+      SCOPED_TRACE(std::string(program) + " " + c.level);
+      TempDir dir;
+      RunFixture fixture = SameSiteFixture();
+      for (auto& site : fixture.reference) site.value[static_cast<std::size_t>(c.position)] = c.value;
+      fixture.WriteTo(dir.path());
+      WriteOldOutputs(dir);
+      ProgramResult result = RunProgram(program, dir.path());
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, kInvalidReport);
+      if (c.family_files_written) {
+        EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2976u);
+        EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2987u);
+      } else {
+        ExpectOldOutputs(dir, {"fbio.txt", "fref.txt"});
+      }
+      ExpectOldOutputs(dir, {"gbio.txt", "gref.txt"});
+    }
   }
 }
 
