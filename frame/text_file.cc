@@ -63,6 +63,15 @@ int TryOpen(const char* name, int access_flags, int creation_flags) {
     errno = kRefusedAsDirectory;
     return -1;
   }
+  if (descriptor <= STDERR_FILENO) {
+    // A closed standard stream leaves its number free; a file must not take
+    // it, or the echo or an error report would land in that file.
+    int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int saved_errno = errno;
+    close(descriptor);
+    errno = saved_errno;
+    return moved;
+  }
   return descriptor;
 }
 
@@ -86,8 +95,10 @@ void Unlink(TextFile& file) {
 }
 
 void Release(TextFile& file) {
-  int ignored = close(file.descriptor);
-  (void)ignored;  // closing never fails in a way the run reports
+  if (file.descriptor >= 0) {
+    int ignored = close(file.descriptor);
+    (void)ignored;  // closing never fails in a way the run reports
+  }
   std::free(file.block);
   std::free(file.input);
   std::free(&file);
@@ -147,6 +158,7 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
     RaiseMemoryFailure(6700);
   }
   CopyTrimmedName(given_name, file->name);
+  file->descriptor = -1;
   file->block = block;
   file->input = input;
 

@@ -372,14 +372,36 @@ TEST(RunFailures, WriteFailingWhileTheRunCompletesItsFiles) {
 }
 
 TEST(RunFailures, ClosedStandardErrorLosesOnlyTheReport) {
-  TempDir dir;
-  SameSiteFixture().WriteTo(dir.path());
-  std::filesystem::remove(dir.File("referencepre_S.txt"));
-  ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "", "2>&-");
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.standard_error, "");
-  ASSERT_GE(result.standard_output.size(), 2u);
-  EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
+  // Failures before and after the taxa files are open: with standard error
+  // closed, no report may land in a file the run holds open.
+  struct Case {
+    const char* name;
+    const char* redirections;
+    bool directory_for_fbio;
+  } cases[] = {
+      {"missing reference predictor file", "2>&-", false},
+      {"output name that is a directory", "2>&-", true},
+      {"standard input and error closed", "<&- 2>&-", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SameSiteFixture().WriteTo(dir.path());
+    if (c.directory_for_fbio) {
+      std::filesystem::create_directory(dir.File("fbio.txt"));
+    } else {
+      std::filesystem::remove(dir.File("referencepre_S.txt"));
+    }
+    std::string family = ReadFile(dir.File("referencefamily.txt"));
+    std::string genus = ReadFile(dir.File("referencegenus.txt"));
+    ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "", c.redirections);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, "");
+    ASSERT_GE(result.standard_output.size(), 2u);
+    EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
+    EXPECT_EQ(ReadFile(dir.File("referencefamily.txt")), family);
+    EXPECT_EQ(ReadFile(dir.File("referencegenus.txt")), genus);
+  }
 }
 
 TEST(RunFailures, ClosedStandardOutputIsAWriteFailureOfTheConsole) {
