@@ -104,6 +104,15 @@ void Release(TextFile& file) {
   std::free(&file);
 }
 
+// An open that fails: the entry goes before the report, which names the
+// file as given, ends the run.
+[[noreturn]] void FailOpen(TextFile& file, int number) {
+  static char reported_name[kFileNameRoom];
+  std::memcpy(reported_name, file.name, kFileNameRoom);
+  Release(file);
+  RaiseFileFailure(number, Statement::kOpen, reported_name);
+}
+
 }  // namespace
 
 int WriteAllBytes(int descriptor, const char* bytes, std::size_t count) {
@@ -162,13 +171,7 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
   file->block = block;
   file->input = input;
 
-  if (IsOpenUnderAnotherName(file->name)) {
-    // The report names the file as given; the entry goes before it ends the run.
-    static char reported_name[kFileNameRoom];
-    std::memcpy(reported_name, file->name, kFileNameRoom);
-    Release(*file);
-    RaiseFileFailure(6413, Statement::kOpen, reported_name);
-  }
+  if (IsOpenUnderAnotherName(file->name)) FailOpen(*file, 6413);
 
   int creation_flags = 0;
   if (status == OpenStatus::kCreateIfMissing) {
@@ -192,14 +195,7 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
     }
     last_error = errno;
   }
-  if (descriptor < 0) {
-    static char reported_name[kFileNameRoom];
-    std::memcpy(reported_name, file->name, kFileNameRoom);
-    std::free(file->block);
-    std::free(file->input);
-    std::free(file);
-    RaiseFileFailure(OpenFailureNumber(last_error), Statement::kOpen, reported_name);
-  }
+  if (descriptor < 0) FailOpen(*file, OpenFailureNumber(last_error));
 
   file->descriptor = descriptor;
   struct stat info;

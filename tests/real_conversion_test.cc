@@ -33,6 +33,12 @@ void ExpectSameBits(const std::string& text) {
                                                        << Bits(Expected(text));
 }
 
+std::string RandomDigits(std::mt19937_64& random, int count) {
+  std::string digits;
+  for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+  return digits;
+}
+
 // The double step alone, bit for bit: a conversion one unit off in double
 // precision rarely shows in the float, so it is checked before that rounding.
 void ExpectSameDouble(const std::string& text) {
@@ -50,9 +56,7 @@ void ExpectSameDouble(const std::string& text) {
 TEST(RealConversion, DoubleStepIsCorrectlyRounded) {
   std::mt19937_64 random(99);
   for (int i = 0; i < 200000; ++i) {
-    int digits = 1 + static_cast<int>(random() % 20);
-    std::string text;
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    std::string text = RandomDigits(random, 1 + static_cast<int>(random() % 20));
     text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
     ExpectSameDouble(text);
   }
@@ -62,8 +66,7 @@ TEST(RealConversion, ShortDecimalsAsInDataFiles) {
   std::mt19937_64 random(20261221);
   for (int i = 0; i < 200000; ++i) {
     int digits = 1 + static_cast<int>(random() % 15);
-    std::string mantissa;
-    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+    std::string mantissa = RandomDigits(random, digits);
     int point = static_cast<int>(random() % (digits + 1));
     std::string text = (random() % 4 == 0 ? "-" : "") + mantissa.substr(0, point) + "." +
                        mantissa.substr(point);
@@ -75,9 +78,7 @@ TEST(RealConversion, ShortDecimalsAsInDataFiles) {
 TEST(RealConversion, LongMantissasAndLargeExponentsTakeTheFullConversion) {
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
-    int digits = 16 + static_cast<int>(random() % 40);
-    std::string text;
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    std::string text = RandomDigits(random, 16 + static_cast<int>(random() % 40));
     text += "e" + std::to_string(static_cast<int>(random() % 120) - 90);
     ExpectSameBits(text);
   }
