@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/free_form_reader.h"
-#include "frame/text_file.h"
+#include "text/free_form_reader.h"
+#include "text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

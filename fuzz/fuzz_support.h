@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/run_failure.h"
+#include "core/run_failure.h"
 
 namespace model_fuzz {
 

@@ -40,10 +40,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/floating_point.h"
-#include "frame/output_channel.h"
-#include "frame/run_model.h"
-#include "frame/text_file.h"
+#include "numerics/floating_point.h"
+#include "text/output_channel.h"
+#include "run/run_model.h"
+#include "text/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "variants/program_definitions.h"
 

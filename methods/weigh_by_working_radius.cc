@@ -1,7 +1,7 @@
 #include "methods/weigh_by_working_radius.h"
 
-#include "frame/weighted_mean.h"
-#include "frame/work_array.h"
+#include "numerics/weighted_mean.h"
+#include "numerics/work_array.h"
 #include "methods/working_radius.h"
 
 namespace model {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "frame/floating_point.h"
-#include "frame/weighted_mean.h"
-#include "frame/work_array.h"
+#include "numerics/floating_point.h"
+#include "numerics/weighted_mean.h"
+#include "numerics/work_array.h"
 
 namespace model {
 

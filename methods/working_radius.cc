@@ -1,7 +1,7 @@
 #include "methods/working_radius.h"
 
-#include "frame/floating_point.h"
-#include "frame/real_power.h"
+#include "numerics/floating_point.h"
+#include "numerics/real_power.h"
 
 namespace model {
 

@@ -1,5 +1,5 @@
 // The entry point of one model program; the build compiles it once per
 // program, naming the program. Command-line arguments are ignored.
-#include "frame/run_model.h"
+#include "run/run_model.h"
 
 int main() { model::RunProgram(MODEL_PROGRAM_NAME); }

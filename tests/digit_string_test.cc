@@ -1,4 +1,4 @@
-#include "frame/digit_string.h"
+#include "text/digit_string.h"
 
 #include <gtest/gtest.h>
 

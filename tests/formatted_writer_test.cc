@@ -1,4 +1,4 @@
-#include "frame/formatted_writer.h"
+#include "text/formatted_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "frame/output_channel.h"
-#include "frame/text_file.h"
+#include "text/output_channel.h"
+#include "text/text_file.h"
 #include "tests/test_support.h"
 
 namespace {

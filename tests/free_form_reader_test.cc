@@ -1,4 +1,4 @@
-#include "frame/free_form_reader.h"
+#include "text/free_form_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/text_file.h"
+#include "text/text_file.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/free_form_writer.h"
+#include "text/free_form_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/output_channel.h"
-#include "frame/text_file.h"
+#include "text/output_channel.h"
+#include "text/text_file.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/number_syntax.h"
+#include "text/number_syntax.h"
 
 #include <gtest/gtest.h>
 

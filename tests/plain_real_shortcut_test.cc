@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/free_form_reader.h"
-#include "frame/text_file.h"
+#include "text/free_form_reader.h"
+#include "text/text_file.h"
 #include "tests/test_support.h"
 
 namespace model_test {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/floating_point.h"
-#include "frame/real_power.h"
-#include "frame/weighted_mean.h"
+#include "numerics/floating_point.h"
+#include "numerics/real_power.h"
+#include "numerics/weighted_mean.h"
 #include "methods/weigh_by_working_radius.h"
 #include "methods/weigh_within_radius.h"
 #include "methods/working_radius.h"

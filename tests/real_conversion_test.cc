@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "frame/number_syntax.h"
+#include "text/number_syntax.h"
 #include "tests/test_support.h"
 
 namespace model_test {

@@ -1,4 +1,4 @@
-#include "frame/real_power.h"
+#include "numerics/real_power.h"
 
 #include <gtest/gtest.h>
 

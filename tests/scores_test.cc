@@ -1,4 +1,4 @@
-#include "frame/scores.h"
+#include "numerics/scores.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/run_failure.h"
+#include "core/run_failure.h"
 
 namespace model_test {
 

@@ -1,6 +1,6 @@
 // Files by name: the output block, the cut at the first write, buffered
 // reading, and the error report's bytes.
-#include "frame/text_file.h"
+#include "text/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "frame/run_failure.h"
+#include "core/run_failure.h"
 #include "tests/test_support.h"
 
 namespace model_test {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "frame/weighted_mean.h"
+#include "numerics/weighted_mean.h"
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "frame/weighted_mean.h"
+#include "numerics/weighted_mean.h"
 
 #include <gtest/gtest.h>
 

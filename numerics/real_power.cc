@@ -1,0 +1,100 @@
+#include "numerics/real_power.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace model {
+
+namespace {
+
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+
+// The x87 steps of the power, each on the 64-bit significand of the
+// register stack; the precision control stays at its 64-bit default.
+
+// y * log2(x) with a single rounding.
+inline long double Fyl2x(long double x, long double y) {
+  long double result;
+  asm("fyl2x" : "=t"(result) : "0"(x), "u"(y) : "st(1)");
+  return result;
+}
+
+// x rounded to a whole number in the current rounding mode (to nearest).
+inline long double Frndint(long double x) {
+  long double result;
+  asm("frndint" : "=t"(result) : "0"(x));
+  return result;
+}
+
+// 2^x - 1 for |x| <= 1, accurate near 0 where 2^x would lose the digits.
+inline long double F2xm1(long double x) {
+  long double result;
+  asm("f2xm1" : "=t"(result) : "0"(x));
+  return result;
+}
+
+// x * 2^trunc(n), an exact scaling.
+inline long double Fscale(long double x, long double n) {
+  long double result;
+  asm("fscale" : "=t"(result) : "0"(x), "u"(n));
+  return result;
+}
+
+long double PowerByLogarithm(long double base, long double exponent) {
+  long double t = Fyl2x(base, exponent);
+  long double n = Frndint(t);
+  long double f = t - n;  // exact: |f| <= 1/2
+  long double g = 1.0L + F2xm1(std::fabs(f));
+  if (f < 0.0L) g = 1.0L / g;
+  return Fscale(g, n);
+}
+
+#else
+
+// Without a 64-bit significand the same route runs in double precision.
+long double PowerByLogarithm(long double base, long double exponent) {
+  double t = static_cast<double>(exponent) * std::log2(static_cast<double>(base));
+  double n = std::nearbyint(t);
+  double f = t - n;
+  double g = 1.0 + (std::exp2(std::fabs(f)) - 1.0);
+  if (f < 0.0) g = 1.0 / g;
+  return std::ldexp(g, static_cast<int>(n));
+}
+
+#endif
+
+}  // namespace
+
+long double RealPower(long double base, long double exponent) {
+  if (base == 0.0L) return 0.0L;
+  // The route gives 1 for a base of 1 as well (log2 1 is exactly 0); the
+  // check keeps it exact whatever the platform's logarithm does.
+  if (base == 1.0L) return 1.0L;
+  return PowerByLogarithm(base, exponent);
+}
+
+double AddRoundedOnce(long double a, long double b) {
+  long double s = a + b;
+#if LDBL_MANT_DIG < DBL_MANT_DIG + 2
+  // long double is no wider than double: the sum is already rounded once.
+  return static_cast<double>(s);
+#else
+  if (!std::isfinite(s)) return static_cast<double>(s);
+  // TwoSum: the rounding error of s, exact in long double.
+  long double b_part = s - a;
+  long double a_part = s - b_part;
+  long double error = (a - a_part) + (b - b_part);
+  if (error == 0.0L) return static_cast<double>(s);
+  // Round to odd: of s and its neighbour towards the exact sum, the one
+  // whose last significand bit is 1. With at least two bits more than
+  // double, its rounding to double is that of the exact sum.
+  int exponent_of_s;
+  long double significand = std::frexp(s, &exponent_of_s);
+  long double last_digits = std::ldexp(significand, LDBL_MANT_DIG);
+  bool s_is_odd = std::fmod(last_digits, 2.0L) != 0.0L;
+  long double odd = s_is_odd ? s : std::nextafter(s, error > 0.0L ? HUGE_VALL : -HUGE_VALL);
+  return static_cast<double>(odd);
+#endif
+}
+
+}  // namespace model

@@ -1,0 +1,21 @@
+// The real power with a 64-bit significand, and the addition that rounds
+// the exact sum of two such values once to double precision.
+#ifndef NUMERICS_REAL_POWER_H_
+#define NUMERICS_REAL_POWER_H_
+
+namespace model {
+
+// base to the real power `exponent`, for base >= 0, by the route
+// 2^(exponent * log2 base) with a 64-bit significand: t = exponent*log2(base),
+// n = t rounded to nearest, f = t - n, g = 1 + (2^|f| - 1), 1/g when f < 0,
+// result g * 2^n. A base of 0 gives exactly 0 and a base of 1 exactly 1.
+// Where long double has no 64-bit significand, the same route in double.
+long double RealPower(long double base, long double exponent);
+
+// The exact sum a + b rounded once to double precision (to nearest, ties
+// to even), not first to the 64-bit significand and then again to 53 bits.
+double AddRoundedOnce(long double a, long double b);
+
+}  // namespace model
+
+#endif  // NUMERICS_REAL_POWER_H_

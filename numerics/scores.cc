@@ -1,0 +1,123 @@
+#include "numerics/scores.h"
+
+#include <cmath>
+
+#include "numerics/floating_point.h"
+#include "numerics/real_power.h"
+
+namespace model {
+
+namespace {
+
+// A term's value in double precision: a real predictor times its
+// coefficient is exact; an integer predictor's product is rounded once.
+double TermValue(const ScoreTerm& term, const SiteTable& sites, int site) {
+  double coefficient = term.coefficient;
+  if (term.position == kConstantTerm) return coefficient;
+  double predictor = PredictorValue(sites, site, term.position);
+  double product = predictor * coefficient;
+  return product;
+}
+
+// The square of a score difference, kept with its 64-bit significand.
+long double SquaredDifference(double difference) {
+  if (difference == 0.0) return 0.0L;
+  long double magnitude = std::fabs(difference);
+  return RealPower(magnitude, 2.0L);
+}
+
+}  // namespace
+
+DistanceSumOrder SumOrderOf(WeightingMethod method) {
+  switch (method) {
+    case WeightingMethod::kVesk:
+      return DistanceSumOrder::kVesk;
+    case WeightingMethod::kTulm:
+      return DistanceSumOrder::kTulm;
+    case WeightingMethod::kPirl:
+      return DistanceSumOrder::kPirl;
+  }
+  return DistanceSumOrder::kVesk;
+}
+
+float EvaluateScore(const ScoreFunction& function, const SiteTable& sites, int site) {
+  int count = function.term_count;
+  if (count > kMaxScoreTerms) count = kMaxScoreTerms;
+  double sum = 0.0;
+  int next = 0;
+  if (function.sub_sum && count >= 4) {
+    // Terms 3 and 4 are summed on their own before they join terms 1 and 2.
+    double first = TermValue(function.terms[0], sites, site);
+    double second = TermValue(function.terms[1], sites, site);
+    sum = first + second;
+    double third = TermValue(function.terms[2], sites, site);
+    double fourth = TermValue(function.terms[3], sites, site);
+    double sub_sum = third + fourth;
+    sum = sum + sub_sum;
+    next = 4;
+  } else if (count >= 1) {
+    sum = TermValue(function.terms[0], sites, site);
+    next = 1;
+  }
+  for (int k = next; k < count; ++k) {
+    double value = TermValue(function.terms[k], sites, site);
+    sum = sum + value;
+  }
+  float score = StoreReal(sum);
+  return score;
+}
+
+float SiteDistance(const float reference_scores[kAxisCount],
+                   const float test_scores[kAxisCount], DistanceSumOrder order) {
+  double reference1 = reference_scores[0];
+  double reference2 = reference_scores[1];
+  double reference3 = reference_scores[2];
+  double test1 = test_scores[0];
+  double test2 = test_scores[1];
+  double test3 = test_scores[2];
+  double d1 = reference1 - test1;
+  double d2 = reference2 - test2;
+  double d3 = reference3 - test3;
+  long double q1 = SquaredDifference(d1);
+  long double q2 = SquaredDifference(d2);
+  long double q3 = SquaredDifference(d3);
+  // The squares enter unrounded; each addition rounds its exact sum once.
+  double s = 0.0;
+  switch (order) {
+    case DistanceSumOrder::kVesk: {
+      double partial = AddRoundedOnce(q3, q2);
+      s = AddRoundedOnce(partial, q1);
+      break;
+    }
+    case DistanceSumOrder::kTulm: {
+      double partial = AddRoundedOnce(q3, q1);
+      s = AddRoundedOnce(partial, q2);
+      break;
+    }
+    case DistanceSumOrder::kPirl: {
+      double partial = AddRoundedOnce(q1, q2);
+      s = AddRoundedOnce(partial, q3);
+      break;
+    }
+  }
+  double root = std::sqrt(s);
+  float distance = StoreReal(root);
+  return distance;
+}
+
+void ComputeScoresAndDistances(const ScoreFunction* const functions[kAxisCount],
+                               DistanceSumOrder order, const SiteTable& sites,
+                               float axis_scores[kSiteCount][kAxisCount],
+                               float distances[kReferenceSiteCount]) {
+  // Site 0 comes first, so every distance is formed from its stored scores.
+  for (int site = 0; site < kSiteCount; ++site) {
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+      axis_scores[site][axis] = EvaluateScore(*functions[axis], sites, site);
+    }
+    if (site >= 1) {
+      distances[site - 1] = SiteDistance(axis_scores[site], axis_scores[0], order);
+    }
+  }
+}
+
+}  // namespace model

@@ -1,0 +1,34 @@
+// A work array of a weighting routine, held for one call: obtained when the
+// holder is made (or the memory failure raised), released when it goes.
+#ifndef NUMERICS_WORK_ARRAY_H_
+#define NUMERICS_WORK_ARRAY_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numerics/weighted_mean.h"
+
+namespace model {
+
+// Failure numbers of the work arrays that cannot be obtained.
+constexpr int kSiteArrayFailure = 6773;   // SiteWeights, SortedDistances
+constexpr int kTaxonArrayFailure = 6763;  // column sums, quotients
+
+class WorkArray {
+ public:
+  WorkArray(std::int32_t count, int failure_number)
+      : values_(ObtainWorkArray(count, failure_number)) {}
+  ~WorkArray() { ReleaseWorkArray(values_); }
+  WorkArray(const WorkArray&) = delete;
+  WorkArray& operator=(const WorkArray&) = delete;
+
+  float* data() const { return values_; }
+  float& operator[](std::ptrdiff_t index) const { return values_[index]; }
+
+ private:
+  float* values_;
+};
+
+}  // namespace model
+
+#endif  // NUMERICS_WORK_ARRAY_H_

@@ -1,0 +1,62 @@
+#include "run/output_files.h"
+
+#include "text/formatted_writer.h"
+#include "text/free_form_writer.h"
+#include "text/output_channel.h"
+#include "text/text_file.h"
+
+namespace model {
+
+void EchoTestSite(const SiteTable& sites, int echo_count) {
+  OutputChannel console = ConsoleChannel();
+  FreeFormWriter writer;
+  writer.BeginWrite(console);
+  for (int position = 1; position <= echo_count; ++position) {
+    if (IsIntegerPredictor(position)) {
+      writer.AddInteger(sites.integer_predictor[position][0]);
+    } else {
+      writer.AddReal(sites.real_predictor[position][0]);
+    }
+  }
+  writer.EndWrite();
+}
+
+void WriteLevelFiles(TaxonLevel level, const char* names, const float* weighted,
+                     const SiteTable& sites, const char& tab_char,
+                     const std::int32_t* reference_flags) {
+  const bool family = level == TaxonLevel::kFamily;
+  const int taxon_count = family ? kFamilyCount : kGenusCount;
+  const int name_width = family ? kFamilyNameWidth : kGenusNameWidth;
+  const char* value_format = family ? "(A17,F5.2)" : "(A23,F5.2)";
+
+  TextFile& value_file = OpenTextFile(family ? "fbio.txt" : "gbio.txt", OpenStatus::kCreateIfMissing);
+  TextFile& flag_file = OpenTextFile(family ? "fref.txt" : "gref.txt", OpenStatus::kCreateIfMissing);
+  OutputChannel values = FileChannel(value_file);
+  OutputChannel flags = FileChannel(flag_file);
+
+  FormattedWriter record;
+  for (int taxon = 0; taxon < taxon_count; ++taxon) {
+    record.BeginWrite(values, value_format);
+    record.AddText(names + taxon * name_width, static_cast<std::size_t>(name_width));
+    // Row 0 of the taxon's column holds its expected value.
+    record.AddReal(weighted[taxon * kSiteCount]);
+    record.EndWrite();
+  }
+
+  FreeFormWriter header;
+  header.BeginWrite(flags);
+  header.AddText("StationID", 9);
+  header.AddText(&tab_char, 1);
+  header.AddText(family ? "F_RefID" : "G_RefID", 7);
+  header.EndWrite();
+
+  for (int site = 1; site <= kReferenceSiteCount; ++site) {
+    record.BeginWrite(flags, "(A15,A1,I5)");
+    record.AddText(sites.station_id[site], kStationIdWidth);
+    record.AddText(&tab_char, 1);
+    record.AddInteger(reference_flags[site - 1]);
+    record.EndWrite();
+  }
+}
+
+}  // namespace model

@@ -1,0 +1,298 @@
+#include "text/free_form_reader.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "text/number_syntax.h"
+#include "core/run_failure.h"
+
+namespace model {
+namespace {
+
+// Within a plain value that has begun, only these end it or change its
+// meaning; every other byte belongs to the value.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {' ', '\t', ',', '/', '*', '\r', '\n'}) special[c] = true;
+  return special;
+}();
+
+bool g_plain_real_shortcut = true;
+
+}  // namespace
+
+void SetPlainRealShortcutForTesting(bool enabled) { g_plain_real_shortcut = enabled; }
+
+void FreeFormReader::BeginRead(TextFile& file) {
+  file_ = &file;
+  previous_separator_ = Separator::kComma;
+  slash_seen_ = false;
+  line_end_consumed_ = false;
+  repeat_pending_ = 0;
+  // Every read starts where the previous one ended: at a record's start.
+  at_record_start_ = true;
+  line_feed_left_ = false;
+  form_ = ValueForm::kNull;
+  repeat_count_read_ = false;
+  length_ = 0;
+}
+
+void FreeFormReader::ReadText(char* field, int width) {
+  if (file_ == nullptr) return;
+  if (width < 0) width = 0;
+  bool written_directly = false;
+  if (!TakeItemValue(field, width, &written_directly)) return;
+  if (written_directly) return;
+  const int count = length_ < width ? length_ : width;
+  std::memcpy(field, value_, static_cast<std::size_t>(count));
+  std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
+}
+
+void FreeFormReader::ReadInteger(std::int32_t& target) {
+  if (file_ == nullptr) return;
+  bool written_directly = false;
+  if (!TakeItemValue(nullptr, 0, &written_directly)) return;
+  if (form_ != ValueForm::kPlain) Fail(6504);
+  const IntegerResult result =
+      ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
+  if (result.failure != 0) Fail(result.failure);
+  target = result.value;
+}
+
+void FreeFormReader::ReadReal(float& target) {
+  if (file_ == nullptr) return;
+  if (g_plain_real_shortcut && TakePlainRealFromBuffer(target)) return;
+  bool written_directly = false;
+  if (!TakeItemValue(nullptr, 0, &written_directly)) return;
+  if (form_ != ValueForm::kPlain) Fail(6504);
+  const RealResult result =
+      ConvertReal(std::string_view(value_, static_cast<std::size_t>(length_)));
+  if (result.failure != 0) Fail(result.failure);
+  target = result.value;
+}
+
+void FreeFormReader::EndRead() {
+  if (file_ == nullptr) return;
+  // A value ended by a line end has finished its record already.
+  if (!line_end_consumed_) SkipRestOfRecord();
+  repeat_pending_ = 0;
+  slash_seen_ = false;
+  file_ = nullptr;
+}
+
+bool FreeFormReader::TakePlainRealFromBuffer(float& target) {
+  // Most values of a data file are short decimals between blanks, TABs or
+  // commas. Such a value is looked at in the input buffer without taking
+  // anything; only when it and the character that ends it are all there,
+  // and it has the plain decimal shape, is it taken, with exactly the state
+  // that taking it character by character leaves. Anything else is left to
+  // the general reading, from the same place.
+  if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return false;
+  const unsigned char* const buffer = file_->input;
+  std::size_t at = file_->input_next;
+  const std::size_t end = file_->input_end;
+  while (at < end && (buffer[at] == ' ' || buffer[at] == '\t')) ++at;
+  const char* const text = reinterpret_cast<const char*>(buffer);
+  double value = 0.0;
+  const std::size_t taken = ScanPlainDecimal(text + at, text + end, &value);
+  at += taken;
+  // The value must end right there, at a character that only separates.
+  if (taken == 0 || at == end) return false;
+  const unsigned char separator = buffer[at];
+  if (separator != ' ' && separator != '\t' && separator != ',' && separator != '\n') return false;
+
+  file_->input_next = at + 1;
+  form_ = ValueForm::kPlain;
+  repeat_count_read_ = false;
+  length_ = 0;
+  previous_separator_ = separator == ',' ? Separator::kComma : Separator::kBlank;
+  line_end_consumed_ = separator == '\n';
+  at_record_start_ = separator == '\n';
+  // Rounded twice on purpose, first to double, then to the nearest float.
+  target = static_cast<float>(value);
+  return true;
+}
+
+bool FreeFormReader::TakeItemValue(char* field, int width, bool* written_directly) {
+  *written_directly = false;
+  if (repeat_pending_ != 0) {
+    // A negative count never runs out within its read.
+    if (repeat_pending_ > 0) --repeat_pending_;
+    return form_ != ValueForm::kNull;
+  }
+  if (slash_seen_) return false;
+  TakeNewValue(field, width);
+  if (repeat_count_read_) StartRepeat();
+  *written_directly = form_ == ValueForm::kQuoted && field != nullptr;
+  return form_ != ValueForm::kNull;
+}
+
+void FreeFormReader::StartRepeat() {
+  repeat_pending_ = repeat_count_ < 0 ? -1 : static_cast<std::int64_t>(repeat_count_) - 1;
+}
+
+void FreeFormReader::TakeNewValue(char* field, int width) {
+  form_ = ValueForm::kPlain;
+  length_ = 0;
+  repeat_count_read_ = false;
+  line_end_consumed_ = false;
+  bool in_parentheses = false;
+  for (;;) {
+    const int c = NextChar();
+    if (c == '\n' || c == '\r') {
+      if (c == '\r') SkipRestOfRecord();
+      if (in_parentheses) continue;
+      // A line end counts as a blank, and it has finished its record.
+      if (length_ == 0 && !repeat_count_read_) continue;
+      previous_separator_ = Separator::kBlank;
+      line_end_consumed_ = true;
+      break;
+    }
+    if (c == ' ' || c == '\t') {
+      if (in_parentheses) continue;
+      if (length_ == 0 && !repeat_count_read_) continue;
+      previous_separator_ = Separator::kBlank;
+      break;
+    }
+    if (c == ',') {
+      if (in_parentheses && length_ > 0) {
+        Append(c);
+        continue;
+      }
+      // Blanks around one comma belong to it.
+      if (length_ == 0 && !repeat_count_read_ && previous_separator_ == Separator::kBlank) {
+        previous_separator_ = Separator::kComma;
+        continue;
+      }
+      previous_separator_ = Separator::kComma;
+      break;
+    }
+    if (c == '/') {
+      slash_seen_ = true;
+      previous_separator_ = Separator::kSlash;
+      break;
+    }
+    if (c == '*') {
+      if (repeat_count_read_) Fail(6503);
+      const IntegerResult count =
+          ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
+      if (count.failure != 0) Fail(count.failure);
+      if (count.value == 0) Fail(6502);
+      repeat_count_read_ = true;
+      repeat_count_ = count.value;
+      length_ = 0;
+      continue;
+    }
+    if ((c == '\'' || c == '"') && length_ == 0) {
+      TakeQuotedValue(c, field, width);
+      return;
+    }
+    if (c == '(' && length_ == 0) {
+      in_parentheses = true;
+      form_ = ValueForm::kParenthesised;
+      continue;
+    }
+    if (c == ')' && in_parentheses) {
+      // The character after the parenthesis starts the next value.
+      previous_separator_ = Separator::kBlank;
+      break;
+    }
+    Append(c);
+    if (!in_parentheses) TakeOrdinaryCharacters();
+  }
+  if (length_ == 0) form_ = ValueForm::kNull;
+}
+
+void FreeFormReader::TakeOrdinaryCharacters() {
+  // The bytes are taken straight from the input buffer: most of a data
+  // file is such runs.
+  for (int c = PeekBufferedByte(*file_); c >= 0 && !kSpecial[static_cast<unsigned char>(c)];
+       c = PeekBufferedByte(*file_)) {
+    ++file_->input_next;
+    Append(c);
+  }
+}
+
+void FreeFormReader::TakeQuotedValue(int quote, char* field, int width) {
+  form_ = ValueForm::kQuoted;
+  length_ = 0;
+  std::int64_t count = 0;
+  for (;;) {
+    int c = NextChar();
+    // A line end inside the quotes adds nothing; the value goes on in the
+    // next record.
+    if (c == '\n') continue;
+    if (c == '\r') {
+      SkipRestOfRecord();
+      continue;
+    }
+    if (c == quote) {
+      const int next = NextChar();
+      if (next != quote) {
+        // The character after the closing quote is the value's separator.
+        if (next == ' ') {
+          previous_separator_ = Separator::kBlank;
+        } else if (next == '/') {
+          slash_seen_ = true;
+          previous_separator_ = Separator::kSlash;
+        } else {
+          previous_separator_ = Separator::kComma;
+          if (next == '\n') {
+            // The line feed stays to end its record.
+            line_feed_left_ = true;
+            at_record_start_ = false;
+          }
+        }
+        break;
+      }
+    }
+    // Written as they come, so a quoted value has no length limit; the
+    // value buffer keeps its first characters for a repeat.
+    if (field != nullptr && count < width) field[count] = static_cast<char>(c);
+    Append(c);
+    ++count;
+  }
+  if (count == 0) {
+    form_ = ValueForm::kNull;
+    return;
+  }
+  if (field != nullptr && count < width) {
+    std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
+  }
+}
+
+int FreeFormReader::NextChar() {
+  int c;
+  if (line_feed_left_) {
+    line_feed_left_ = false;
+    c = '\n';
+  } else {
+    c = ReadByte(*file_);
+    if (c < 0) {
+      // The end of the file ends a last record that has no line feed; at a
+      // record's start there is nothing left to take.
+      if (at_record_start_) Fail(6501);
+      c = '\n';
+    }
+  }
+  at_record_start_ = c == '\n';
+  return c;
+}
+
+void FreeFormReader::SkipRestOfRecord() {
+  while (NextChar() != '\n') {
+  }
+}
+
+void FreeFormReader::Append(int c) {
+  // Characters beyond the buffer are dropped; a value that fills it is too
+  // long for a number.
+  if (length_ < kValueRoom) value_[length_++] = static_cast<char>(c);
+}
+
+void FreeFormReader::Fail(int number) {
+  RaiseFileFailure(number, Statement::kRead, file_->name);
+}
+
+}  // namespace model

@@ -1,0 +1,77 @@
+// Free-form reading: values separated by blanks, TABs, commas or line ends,
+// taken in order into text fields, 32-bit integers and 32-bit reals.
+#ifndef TEXT_FREE_FORM_READER_H_
+#define TEXT_FREE_FORM_READER_H_
+
+#include <cstdint>
+
+#include "text/text_file.h"
+
+namespace model {
+
+// One read statement at a time: BeginRead, one item operation per item in
+// order, EndRead. An item that receives no value (a null, or an item after
+// a slash) keeps its content. Every failure is raised as a READ failure of
+// the file (F6100 to F6504) and ends the run.
+class FreeFormReader {
+ public:
+  void BeginRead(TextFile& file);
+  void ReadText(char* field, int width);
+  void ReadInteger(std::int32_t& target);
+  void ReadReal(float& target);
+  void EndRead();
+
+ private:
+  enum class Separator : unsigned char { kComma, kBlank, kSlash };
+  enum class ValueForm : unsigned char { kNull, kPlain, kQuoted, kParenthesised };
+
+  // A plain or parenthesised value keeps its first kValueRoom characters;
+  // the rest is taken and dropped.
+  static constexpr int kValueRoom = 520;
+
+  // Takes the item's value: the pending repeat, or a new value from the
+  // file. False when the item receives nothing. A quoted value for a text
+  // item is written straight into `field`; *written_directly says so.
+  bool TakeItemValue(char* field, int width, bool* written_directly);
+  bool TakePlainRealFromBuffer(float& target);
+  void TakeNewValue(char* field, int width);
+  void TakeQuotedValue(int quote, char* field, int width);
+  void TakeOrdinaryCharacters();
+  void StartRepeat();
+  int NextChar();
+  void SkipRestOfRecord();
+  void Append(int c);
+  [[noreturn]] void Fail(int number);
+
+  TextFile* file_ = nullptr;
+
+  // The read state, from BeginRead to EndRead.
+  Separator previous_separator_ = Separator::kComma;
+  bool slash_seen_ = false;
+  bool line_end_consumed_ = false;
+  // Pending repeat: further items to receive the value; -1 for all the
+  // remaining items of the read (a negative count).
+  std::int64_t repeat_pending_ = 0;
+
+  // Where the file stands: at the start of a record, the end of the file
+  // is no line end but the end of the values. A line feed left in place
+  // after a closing quote is taken again.
+  bool at_record_start_ = true;
+  bool line_feed_left_ = false;
+
+  // The value most recently taken, kept for its repeats.
+  ValueForm form_ = ValueForm::kNull;
+  bool repeat_count_read_ = false;
+  std::int32_t repeat_count_ = 0;
+  int length_ = 0;
+  char value_[kValueRoom] = {};
+};
+
+// Tests only: switch off (or on again) the shortcut by which plain decimal
+// reals are taken whole from the input buffer, to compare it with reading
+// character by character.
+void SetPlainRealShortcutForTesting(bool enabled);
+
+}  // namespace model
+
+#endif  // TEXT_FREE_FORM_READER_H_

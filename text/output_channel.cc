@@ -1,0 +1,61 @@
+#include "text/output_channel.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/run_failure.h"
+
+namespace model {
+namespace {
+
+// Whether standard output has ended a record in this run.
+bool g_console_ended_record = false;
+
+constexpr char kLineEnd[] = "\r\n";
+
+int WriteConsole(const char* bytes, std::size_t count) {
+  return WriteAllBytes(STDOUT_FILENO, bytes, count);
+}
+
+}  // namespace
+
+void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count) {
+  if (channel.file != nullptr) {
+    WriteBytes(*channel.file, bytes, count);
+    WriteBytes(*channel.file, kLineEnd, 2);
+    return;
+  }
+  // The console shows a record without its first character, each record
+  // after the first on a line of its own; the line is written out at once.
+  char line[2 + 256];
+  std::size_t length = 0;
+  if (g_console_ended_record) {
+    line[length++] = '\r';
+    line[length++] = '\n';
+  }
+  const char* shown = count > 0 ? bytes + 1 : bytes;
+  std::size_t shown_count = count > 0 ? count - 1 : 0;
+  int error_code = 0;
+  if (shown_count <= sizeof line - length) {
+    std::memcpy(line + length, shown, shown_count);
+    error_code = WriteConsole(line, length + shown_count);
+  } else {
+    error_code = WriteConsole(line, length);
+    if (error_code == 0) error_code = WriteConsole(shown, shown_count);
+  }
+  if (error_code != 0) RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON");
+  g_console_ended_record = true;
+}
+
+bool EndConsoleOutput() {
+  if (!g_console_ended_record) return true;
+  g_console_ended_record = false;
+  int error_code = WriteConsole(kLineEnd, 2);
+  if (error_code == 0) return true;
+  int number = WriteFailureNumber(error_code);
+  WriteErrorReport(RunFailure{'F', number, Statement::kWrite, "CON", ConditionText('F', number)});
+  return false;
+}
+
+}  // namespace model

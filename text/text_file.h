@@ -1,0 +1,88 @@
+// Files opened by name: the run's OpenFiles, buffered reading, and each
+// output file's block of 1024 bytes.
+#ifndef TEXT_TEXT_FILE_H_
+#define TEXT_TEXT_FILE_H_
+
+#include <cstddef>
+
+namespace model {
+
+enum class OpenStatus {
+  kMustExist,        // a missing file is the failure F6416
+  kCreateIfMissing,  // a missing file is created empty; an existing one is
+                     // kept until its first write cuts it to zero length
+};
+
+enum class FileAccess { kReadWrite, kReadOnly, kWriteOnly };
+
+constexpr std::size_t kOutputBlockSize = 1024;
+constexpr std::size_t kInputBufferSize = 32768;
+constexpr std::size_t kFileNameRoom = 260;
+
+struct TextFile {
+  char name[kFileNameRoom];  // as given to OpenTextFile, blanks trimmed
+  int descriptor;
+  FileAccess access;
+  bool written;              // a record has been written since the open
+  unsigned char* block;      // output block, kOutputBlockSize bytes
+  std::size_t block_used;
+  unsigned char* input;      // input buffer, kInputBufferSize bytes
+  std::size_t input_next;
+  std::size_t input_end;
+  bool input_exhausted;      // the operating system reported the end
+  unsigned long long device;  // identity of the file, to recognise another
+  unsigned long long inode;   // name of a file that is already open
+  TextFile* next_open;       // OpenFiles, in the order of opening
+};
+
+// Opens a file by its name, relative to the working directory, and adds it
+// to the end of OpenFiles. Raises the OPEN failures (F6412 to F6417) or
+// F6700 when the file's entry and buffers cannot be obtained.
+TextFile& OpenTextFile(const char* name, OpenStatus status);
+
+// Hands over what the output block holds (F6421/F6422 with "CLOSE"),
+// closes the file and removes it from OpenFiles.
+void CloseTextFile(TextFile& file);
+
+// Refills the input buffer; returns the next byte or -1 at the end of the
+// file. Raises F6500 (READ) when the operating system refuses the read.
+int RefillAndReadByte(TextFile& file);
+
+// The next byte of the file (0 to 255), or -1 when none is left.
+inline int ReadByte(TextFile& file) {
+  if (file.input_next < file.input_end) return file.input[file.input_next++];
+  return RefillAndReadByte(file);
+}
+
+// The next byte if the input buffer holds one (not taken), else -1; never
+// asks the operating system.
+inline int PeekBufferedByte(const TextFile& file) {
+  return file.input_next < file.input_end ? file.input[file.input_next] : -1;
+}
+
+// Appends bytes to the file's output block. The first write since the open
+// cuts the file to zero length first. A full block is handed to the
+// operating system when the next byte arrives. Raises F6421/F6422 "WRITE".
+void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
+
+// FinishRun's step: completes and closes every file of OpenFiles in the
+// order of opening. Each failure is reported (statement "CLOSE") and the
+// next file is still completed. Returns false when any failure occurred.
+bool CompleteOpenFiles();
+
+// Writes all bytes to a descriptor, retrying short writes; returns 0 or the
+// error code of the write that failed.
+int WriteAllBytes(int descriptor, const char* bytes, std::size_t count);
+
+// The failure number of an operating system error code: the one place where
+// error codes become the failures of opening (F64xx) and writing (F642x).
+int OpenFailureNumber(int error_code);
+int WriteFailureNumber(int error_code);
+
+// Tests only: make the countdown-th next OpenTextFile find no memory for
+// the file's entry (0: never).
+void FailFileEntryForTesting(int countdown);
+
+}  // namespace model
+
+#endif  // TEXT_TEXT_FILE_H_
