@@ -1,44 +1,9 @@
 #include "core/run_failure.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-
-#include "text/output_channel.h"
-#include "text/text_file.h"
 
 namespace model {
 namespace {
-
-FailureInterceptor g_interceptor = nullptr;
-
-// Raw bytes to standard error; a failed or short write loses the report and
-// changes nothing else.
-void WriteToStandardError(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t done = write(STDERR_FILENO, bytes, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-}
-
-void WriteText(const char* text) { WriteToStandardError(text, std::strlen(text)); }
-
-const char* StatementOpening(Statement statement) {
-  switch (statement) {
-    case Statement::kOpen: return ": OPEN(";
-    case Statement::kRead: return ": READ(";
-    case Statement::kWrite: return ": WRITE(";
-    case Statement::kClose: return ": CLOSE(";
-    case Statement::kMath: return ": MATH";
-    case Statement::kNone: return "";
-  }
-  return "";
-}
 
 struct ConditionEntry {
   char letter;
@@ -85,62 +50,28 @@ const char* ConditionText(char letter, int number) {
   return "run-time failure";
 }
 
-void WriteErrorReport(const RunFailure& failure) {
-  // Four digits, built on the stack: the report obtains no memory.
-  char number[5];
-  int value = failure.number;
-  for (int i = 3; i >= 0; --i) {
-    number[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+RunFailure FileFailure(int number, Statement statement, const char* file_name) {
+  RunFailure failure{'F', number, statement, {}, ConditionText('F', number)};
+  if (file_name != nullptr) {
+    std::size_t length = std::strlen(file_name);
+    if (length >= kFileNameRoom) length = kFileNameRoom - 1;
+    std::memcpy(failure.file_name, file_name, length);
   }
-  number[4] = '\0';
-  char letter[2] = {failure.letter, '\0'};
-
-  WriteText("\r\n");
-  WriteText("run-time error ");
-  WriteText(letter);
-  WriteText(number);
-  WriteText(StatementOpening(failure.statement));
-  if (failure.statement != Statement::kMath && failure.statement != Statement::kNone) {
-    WriteText(failure.file_name != nullptr ? failure.file_name : "");
-    WriteText(")");
-  }
-  WriteText("\r\n- ");
-  WriteText(failure.condition != nullptr ? failure.condition : "");
-  WriteText("\r\n");
+  return failure;
 }
 
-void RaiseRunFailure(const RunFailure& failure) {
-  if (g_interceptor != nullptr) {
-    g_interceptor(failure);
-    std::abort();  // an interceptor must not return
-  }
-  WriteErrorReport(failure);
-  FinishRun(1);
-}
+void RaiseRunFailure(const RunFailure& failure) { throw failure; }
 
 void RaiseFileFailure(int number, Statement statement, const char* file_name) {
-  RaiseRunFailure(RunFailure{'F', number, statement, file_name, ConditionText('F', number)});
+  RaiseRunFailure(FileFailure(number, statement, file_name));
 }
 
 void RaiseMathFailure(int number) {
-  RaiseRunFailure(RunFailure{'M', number, Statement::kMath, nullptr, ConditionText('M', number)});
+  RaiseRunFailure(RunFailure{'M', number, Statement::kMath, {}, ConditionText('M', number)});
 }
 
 void RaiseMemoryFailure(int number) {
-  RaiseRunFailure(RunFailure{'F', number, Statement::kNone, nullptr, ConditionText('F', number)});
-}
-
-void FinishRun(int exit_status) {
-  // A failure while completing a file is reported there; the next file is
-  // still completed and the status becomes 1.
-  if (!CompleteOpenFiles()) exit_status = 1;
-  if (!EndConsoleOutput()) exit_status = 1;
-  std::_Exit(exit_status);
-}
-
-void SetFailureInterceptorForTesting(FailureInterceptor interceptor) {
-  g_interceptor = interceptor;
+  RaiseRunFailure(RunFailure{'F', number, Statement::kNone, {}, ConditionText('F', number)});
 }
 
 }  // namespace model

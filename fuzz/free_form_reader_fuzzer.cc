@@ -72,7 +72,6 @@ void RunReads(model::TextFile& file, std::uint32_t selector, Fields& fields) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  model_fuzz::InstallThrowingInterceptor();
   g_path = new std::string(model_fuzz::MakeScratchDirectory("reader") + "/input.txt");
   model_fuzz::AllowFileNameForChecks(*g_path);
   return 0;
@@ -87,26 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   model_fuzz::WriteWholeFile(*g_path, text);
 
   static Fields fields;
+  model::OpenFiles files;
   model::TextFile* file = nullptr;
   try {
-    file = &model::OpenTextFile(g_path->c_str(), model::OpenStatus::kMustExist);
-  } catch (const model_fuzz::Caught& caught) {
+    file = &model::OpenTextFile(files, g_path->c_str(), model::OpenStatus::kMustExist);
+  } catch (const model::RunFailure& failure) {
     model_fuzz::Finding("the scratch file cannot be opened: " +
-                        std::to_string(caught.failure.number));
+                        std::to_string(failure.number));
   }
   try {
     RunReads(*file, selector, fields);
-  } catch (const model_fuzz::Caught& caught) {
-    const std::string problem = model_fuzz::CheckFailure(caught.failure);
+  } catch (const model::RunFailure& failure) {
+    const std::string problem = model_fuzz::CheckFailure(failure);
     if (!problem.empty()) model_fuzz::Finding(problem, text);
-    if (caught.failure.statement != model::Statement::kRead) {
+    if (failure.statement != model::Statement::kRead) {
       model_fuzz::Finding("a read raised a failure of another statement", text);
     }
   }
   try {
-    model::CloseTextFile(*file);
-  } catch (const model_fuzz::Caught& caught) {
-    model_fuzz::Finding("closing an input file failed: " + std::to_string(caught.failure.number));
+    model::CloseTextFile(files, *file);
+  } catch (const model::RunFailure& failure) {
+    model_fuzz::Finding("closing an input file failed: " + std::to_string(failure.number));
   }
   return 0;
 }

@@ -15,8 +15,6 @@ namespace {
 using model::RunFailure;
 using model::Statement;
 
-[[noreturn]] void ThrowCaught(const RunFailure& failure) { throw Caught{failure}; }
-
 // Which statement words a failure number may carry.
 enum class Allowed { kRead, kOpen, kWriteOrClose, kNone, kMath };
 
@@ -93,8 +91,6 @@ void RemoveScratchDirectories() {
 
 }  // namespace
 
-void InstallThrowingInterceptor() { model::SetFailureInterceptorForTesting(&ThrowCaught); }
-
 void AllowFileNameForChecks(const std::string& name) { g_extra_file_name = name; }
 
 std::string CheckFailure(const RunFailure& failure) {
@@ -117,7 +113,7 @@ std::string CheckFailure(const RunFailure& failure) {
   const bool of_a_file = failure.statement != Statement::kMath &&
                          failure.statement != Statement::kNone;
   if (!of_a_file) return {};
-  if (failure.file_name == nullptr) return "file failure without a file name";
+  if (failure.file_name[0] == '\0') return "file failure without a file name";
   const std::string_view name = failure.file_name;
   const bool extra = !g_extra_file_name.empty() && name == g_extra_file_name;
   switch (failure.statement) {
@@ -193,8 +189,9 @@ std::string CheckErrorReports(std::string_view bytes) {
     if (line_end == std::string_view::npos) return "condition line not ended" + where;
     const std::string condition(bytes.substr(at, line_end - at));
     at = line_end + 2;
-    const RunFailure failure{letter, number, statement,
-                             file_name.empty() ? nullptr : file_name.c_str(), condition.c_str()};
+    RunFailure failure = model::FileFailure(number, statement, file_name.c_str());
+    failure.letter = letter;
+    failure.condition = condition.c_str();
     std::string problem = CheckFailure(failure);
     if (!problem.empty()) return problem + where;
   }

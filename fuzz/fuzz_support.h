@@ -1,6 +1,5 @@
-// What the fuzz targets share: failures caught as exceptions, the checks
-// that a failure and a whole error report are well formed, and scratch
-// directories.
+// What the fuzz targets share: the checks that a failure and a whole error
+// report are well formed, and scratch directories.
 #ifndef FUZZ_FUZZ_SUPPORT_H_
 #define FUZZ_FUZZ_SUPPORT_H_
 
@@ -10,15 +9,6 @@
 #include "core/run_failure.h"
 
 namespace model_fuzz {
-
-// Thrown in place of ending the run while InstallThrowingInterceptor is in
-// force; holds a copy of the failure.
-struct Caught {
-  model::RunFailure failure;
-};
-
-// Makes every RaiseRunFailure of this process throw Caught.
-void InstallThrowingInterceptor();
 
 // Lets CheckFailure accept `name` (a scratch file of a fuzz target) as the
 // file of any statement word.

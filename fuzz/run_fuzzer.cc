@@ -42,6 +42,7 @@
 
 #include "numerics/floating_point.h"
 #include "text/output_channel.h"
+#include "run/finish_run.h"
 #include "run/run_model.h"
 #include "text/text_file.h"
 #include "fuzz/fuzz_support.h"
@@ -134,18 +135,19 @@ void RunInProcess(const model::ProgramDefinition& program, std::string_view inpu
   close(null_output);
 
   bool failed = false;
+  // Every run starts from zero tables, as a program does.
+  static auto* run = new model::RunState;
+  *run = model::RunState{};
   try {
-    // Every run starts from zero tables, as a program does.
-    model::ResetRunForTesting();
-    model::RunModel(program);
-  } catch (const model_fuzz::Caught& caught) {
+    model::RunModel(program, *run);
+  } catch (const model::RunFailure& failure) {
     failed = true;
-    const std::string problem = model_fuzz::CheckFailure(caught.failure);
+    const std::string problem = model_fuzz::CheckFailure(failure);
     if (!problem.empty()) model_fuzz::Finding(std::string(program.name) + ": " + problem, input);
   }
-  // What FinishRun does, without ending the process.
-  const bool completed = model::CompleteOpenFiles();
-  model::EndConsoleOutput();
+  // What FinishRun does, without ending the process; its reports go to the
+  // fuzzer's standard error.
+  const bool completed = model::CompleteRun(*run, 0) == 0;
 
   dup2(saved_output, STDOUT_FILENO);
   close(saved_output);
@@ -282,7 +284,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
   }
   SetUpChildEnvironment(*g_state);
-  model_fuzz::InstallThrowingInterceptor();
   model::SetUpFloatingPoint();
   return 0;
 }

@@ -1,16 +1,12 @@
 #include "numerics/weighted_mean.h"
 
 #include <cstddef>
-#include <new>
 
 #include "numerics/floating_point.h"
-#include "core/run_failure.h"
 #include "numerics/work_array.h"
 
 namespace model {
 namespace {
-
-int g_work_array_countdown = 0;
 
 // Position of site `site` (0 to site_count) in the column of taxon `taxon`
 // (1 to taxon_count); computed wide so that no size can overflow it.
@@ -69,26 +65,6 @@ void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_coun
   for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
     weighted_taxa[TablePosition(taxon, 0, site_count)] = quotients[taxon - 1];
   }
-}
-
-float* ObtainWorkArray(std::int32_t count, int failure_number) {
-  bool refuse = false;
-  if (g_work_array_countdown > 0) {
-    --g_work_array_countdown;
-    refuse = g_work_array_countdown == 0;
-  }
-  // An empty array still gets one element, so that an empty request is not
-  // mistaken for memory running out.
-  const std::size_t elements = count > 0 ? static_cast<std::size_t>(count) : 1;
-  float* array = refuse ? nullptr : new (std::nothrow) float[elements];
-  if (array == nullptr) RaiseMemoryFailure(failure_number);
-  return array;
-}
-
-void ReleaseWorkArray(float* array) { delete[] array; }
-
-void FailWorkArrayForTesting(int countdown) {
-  g_work_array_countdown = countdown > 0 ? countdown : 0;
 }
 
 }  // namespace model

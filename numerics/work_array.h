@@ -1,18 +1,22 @@
 // A work array of a weighting routine, held for one call: obtained when the
-// holder is made (or the memory failure raised), released when it goes.
+// holder is made (or the memory failure raised), released when it goes,
+// also when a failure unwinds through the call.
 #ifndef NUMERICS_WORK_ARRAY_H_
 #define NUMERICS_WORK_ARRAY_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "numerics/weighted_mean.h"
-
 namespace model {
 
 // Failure numbers of the work arrays that cannot be obtained.
 constexpr int kSiteArrayFailure = 6773;   // SiteWeights, SortedDistances
 constexpr int kTaxonArrayFailure = 6763;  // column sums, quotients
+
+// Obtains a work array of `count` 32-bit reals, or raises the memory
+// failure `failure_number`. Release it with ReleaseWorkArray.
+float* ObtainWorkArray(std::int32_t count, int failure_number);
+void ReleaseWorkArray(float* array);
 
 class WorkArray {
  public:

@@ -22,17 +22,17 @@ void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
 
 }  // namespace
 
-void ReadTestSite(RunTables& tables) {
-  TextFile& file = OpenTextFile(kTestSiteFile, OpenStatus::kMustExist);
+void ReadTestSite(OpenFiles& files, RunTables& tables) {
+  TextFile& file = OpenTextFile(files, kTestSiteFile, OpenStatus::kMustExist);
   FreeFormReader reader;
   reader.BeginRead(file);
   ReadPredictorItems(reader, tables.sites, 0);
   reader.EndRead();
-  CloseTextFile(file);
+  CloseTextFile(files, file);
 }
 
-void ReadReferencePredictors(RunTables& tables, const char* file_name) {
-  TextFile& file = OpenTextFile(file_name, OpenStatus::kMustExist);
+void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* file_name) {
+  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kMustExist);
   FreeFormReader reader;
   // The header line is skipped whatever it holds.
   reader.BeginRead(file);
@@ -44,10 +44,10 @@ void ReadReferencePredictors(RunTables& tables, const char* file_name) {
     ReadPredictorItems(reader, tables.sites, site);
     reader.EndRead();
   }
-  CloseTextFile(file);
+  CloseTextFile(files, file);
 }
 
-void ReadTaxaFile(RunTables& tables, TaxonLevel level) {
+void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
   const bool family = level == TaxonLevel::kFamily;
   const char* file_name = family ? "referencefamily.txt" : "referencegenus.txt";
   const int taxon_count = family ? kFamilyCount : kGenusCount;
@@ -55,7 +55,7 @@ void ReadTaxaFile(RunTables& tables, TaxonLevel level) {
   char* names = family ? &tables.family_names[0][0] : &tables.genus_names[0][0];
   float* reference = family ? &tables.family_reference[0][0] : &tables.genus_reference[0][0];
 
-  TextFile& file = OpenTextFile(file_name, OpenStatus::kCreateIfMissing);
+  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kCreateIfMissing);
   FreeFormReader reader;
   reader.BeginRead(file);
   reader.ReadText(tables.sites.station_id[0], kStationIdWidth);

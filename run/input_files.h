@@ -3,24 +3,25 @@
 #define RUN_INPUT_FILES_H_
 
 #include "run/run_tables.h"
+#include "text/text_file.h"
 #include "variants/model_kinds.h"
 
 namespace model {
 
 // "testsitepre.txt": one read of the 23 predictor values into site 0; the
 // file is closed after it.
-void ReadTestSite(RunTables& tables);
+void ReadTestSite(OpenFiles& files, RunTables& tables);
 
 // The reference predictor file: the header line skipped, then for sites 1
 // to 129 the identifier, the spare value and 23 predictor values; closed
 // after the 129th record.
-void ReadReferencePredictors(RunTables& tables, const char* file_name);
+void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* file_name);
 
 // "referencefamily.txt" or "referencegenus.txt" (created empty when
 // missing): the header into site 0's identifier, the spare value and the
 // taxon names, then 129 records of identifier, spare value and the level's
 // reference values. The file stays open to the end of the run.
-void ReadTaxaFile(RunTables& tables, TaxonLevel level);
+void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level);
 
 }  // namespace model
 

@@ -7,8 +7,8 @@
 
 namespace model {
 
-void EchoTestSite(const SiteTable& sites, int echo_count) {
-  OutputChannel console = ConsoleChannel();
+void EchoTestSite(Console& console_state, const SiteTable& sites, int echo_count) {
+  OutputChannel console = ConsoleChannel(console_state);
   FreeFormWriter writer;
   writer.BeginWrite(console);
   for (int position = 1; position <= echo_count; ++position) {
@@ -21,7 +21,7 @@ void EchoTestSite(const SiteTable& sites, int echo_count) {
   writer.EndWrite();
 }
 
-void WriteLevelFiles(TaxonLevel level, const char* names, const float* weighted,
+void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* weighted,
                      const SiteTable& sites, const char& tab_char,
                      const std::int32_t* reference_flags) {
   const bool family = level == TaxonLevel::kFamily;
@@ -29,8 +29,8 @@ void WriteLevelFiles(TaxonLevel level, const char* names, const float* weighted,
   const int name_width = family ? kFamilyNameWidth : kGenusNameWidth;
   const char* value_format = family ? "(A17,F5.2)" : "(A23,F5.2)";
 
-  TextFile& value_file = OpenTextFile(family ? "fbio.txt" : "gbio.txt", OpenStatus::kCreateIfMissing);
-  TextFile& flag_file = OpenTextFile(family ? "fref.txt" : "gref.txt", OpenStatus::kCreateIfMissing);
+  TextFile& value_file = OpenTextFile(files, family ? "fbio.txt" : "gbio.txt", OpenStatus::kCreateIfMissing);
+  TextFile& flag_file = OpenTextFile(files, family ? "fref.txt" : "gref.txt", OpenStatus::kCreateIfMissing);
   OutputChannel values = FileChannel(value_file);
   OutputChannel flags = FileChannel(flag_file);
 

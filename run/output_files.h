@@ -5,19 +5,20 @@
 #include <cstdint>
 
 #include "run/run_tables.h"
+#include "text/output_channel.h"
 #include "variants/model_kinds.h"
 
 namespace model {
 
 // The first echo_count predictor values of site 0 as one free-form write on
 // standard output (integers at positions 6 and 7).
-void EchoTestSite(const SiteTable& sites, int echo_count);
+void EchoTestSite(Console& console, const SiteTable& sites, int echo_count);
 
 // Opens the level's expected-value file and then its flag file (created
 // when missing) and writes them whole: one record per taxon with its name
 // and its expected value (row 0 of weighted), then the flag header and one
 // record per reference site. Both files stay open to the end of the run.
-void WriteLevelFiles(TaxonLevel level, const char* names, const float* weighted,
+void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* weighted,
                      const SiteTable& sites, const char& tab_char,
                      const std::int32_t* reference_flags);
 

@@ -2,22 +2,20 @@
 
 #include <csignal>
 
-#include "numerics/floating_point.h"
-#include "run/input_files.h"
-#include "run/output_files.h"
 #include "core/run_failure.h"
-#include "run/run_tables.h"
-#include "numerics/scores.h"
 #include "methods/weigh_by_working_radius.h"
 #include "methods/weigh_nearest_sites.h"
 #include "methods/weigh_within_radius.h"
+#include "numerics/floating_point.h"
+#include "numerics/scores.h"
+#include "run/error_report.h"
+#include "run/finish_run.h"
+#include "run/input_files.h"
+#include "run/output_files.h"
 #include "variants/variant_coefficients.h"
 
 namespace model {
 namespace {
-
-// The run's tables, zero when the program starts.
-RunTables g_tables;
 
 struct LevelTables {
   TaxonLevel level;
@@ -50,8 +48,10 @@ void CallWeightingRoutine(WeightingMethod method, RunTables& tables, const Level
   }
 }
 
-// Steps a to d of one taxon level.
-void RunLevel(const ProgramDefinition& program, RunTables& tables, const LevelTables& level) {
+// One taxon level: its parameters, scores and distances, the weighting
+// routine, then the level's two output files.
+void RunLevel(const ProgramDefinition& program, RunState& run, const LevelTables& level) {
+  RunTables& tables = run.tables;
   tables.parameters = *level.parameters;
   const ScoreFunction* functions[kAxisCount];
   for (int axis = 1; axis <= kAxisCount; ++axis) {
@@ -60,43 +60,49 @@ void RunLevel(const ProgramDefinition& program, RunTables& tables, const LevelTa
   ComputeScoresAndDistances(functions, SumOrderOf(program.method), tables.sites,
                             tables.axis_scores, tables.distances);
   CallWeightingRoutine(program.method, tables, level);
-  WriteLevelFiles(level.level, level.names, level.weighted, tables.sites, tables.tab_char,
+  WriteLevelFiles(run.files, level.level, level.names, level.weighted, tables.sites, tables.tab_char,
                   tables.reference_flags);
 }
 
 }  // namespace
 
-void RunModel(const ProgramDefinition& program) {
-  RunTables& tables = g_tables;
+void RunModel(const ProgramDefinition& program, RunState& run) {
+  RunTables& tables = run.tables;
   tables.tab_char = '\t';
-  ReadTestSite(tables);
+  ReadTestSite(run.files, tables);
   // The echo stands before any reference file is opened.
-  EchoTestSite(tables.sites, program.echo_count);
-  ReadReferencePredictors(tables, program.reference_predictor_file);
-  ReadTaxaFile(tables, TaxonLevel::kFamily);
-  ReadTaxaFile(tables, TaxonLevel::kGenus);
+  EchoTestSite(run.console, tables.sites, program.echo_count);
+  ReadReferencePredictors(run.files, tables, program.reference_predictor_file);
+  ReadTaxaFile(run.files, tables, TaxonLevel::kFamily);
+  ReadTaxaFile(run.files, tables, TaxonLevel::kGenus);
 
-  RunLevel(program, tables,
+  RunLevel(program, run,
            LevelTables{TaxonLevel::kFamily, kFamilyCount, &tables.family_names[0][0],
                        &tables.family_reference[0][0], &tables.family_weighted[0][0],
                        &program.family});
-  RunLevel(program, tables,
+  RunLevel(program, run,
            LevelTables{TaxonLevel::kGenus, kGenusCount, &tables.genus_names[0][0],
                        &tables.genus_reference[0][0], &tables.genus_weighted[0][0],
                        &program.genus});
 }
 
-void ResetRunForTesting() { g_tables = RunTables{}; }
-
 void RunProgram(const char* program_name) {
+  // The run's state lives in static storage: its tables alone are too large
+  // for a small stack. It starts out zero.
+  static RunState run;
   // A closed pipe or a file size limit turns a write into a reported write
   // failure, never into a signal that would leave files incomplete.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   SetUpFloatingPoint();
   const ProgramDefinition* program = FindProgramDefinition(program_name);
-  if (program != nullptr) RunModel(*program);
-  FinishRun(0);
+  try {
+    if (program != nullptr) RunModel(*program, run);
+  } catch (const RunFailure& failure) {
+    WriteErrorReport(failure);
+    FinishRun(run, 1);
+  }
+  FinishRun(run, 0);
 }
 
 }  // namespace model

@@ -20,11 +20,11 @@ class FormattedWriterTest : public ::testing::Test {
  protected:
   std::string Written(const std::function<void(FormattedWriter&, OutputChannel&)>& write) {
     std::string path = directory_.File("out.txt");
-    model::TextFile& file = model::OpenTextFile(path.c_str(), model::OpenStatus::kCreateIfMissing);
+    model::TextFile& file = model::OpenTextFile(files_, path.c_str(), model::OpenStatus::kCreateIfMissing);
     OutputChannel channel = model::FileChannel(file);
     FormattedWriter writer;
     write(writer, channel);
-    model::CloseTextFile(file);
+    model::CloseTextFile(files_, file);
     return model_test::ReadFile(path);
   }
 
@@ -49,8 +49,8 @@ class FormattedWriterTest : public ::testing::Test {
     });
   }
 
-  model_test::InterceptFailures intercept_;
   model_test::TempDir directory_;
+  model::OpenFiles files_;
 };
 
 struct F52Case {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_failure.h"
 #include "text/text_file.h"
 #include "tests/test_support.h"
 
@@ -19,8 +20,6 @@ using model::FreeFormReader;
 using model::OpenStatus;
 using model::TextFile;
 using model_test::Bits;
-using model_test::CaughtFailure;
-using model_test::InterceptFailures;
 
 // An item's content after a read, as text: "r:" and the bit pattern of a
 // real, "i:" and an integer, "t:" and a text field; kNone when the read
@@ -45,9 +44,9 @@ class ReaderFile {
   explicit ReaderFile(const std::string& bytes) {
     path_ = directory_.File("input.txt");
     model_test::WriteFile(path_, bytes);
-    file_ = &model::OpenTextFile(path_.c_str(), OpenStatus::kMustExist);
+    file_ = &model::OpenTextFile(files_, path_.c_str(), OpenStatus::kMustExist);
   }
-  ~ReaderFile() { model::CloseTextFile(*file_); }
+  ~ReaderFile() { model::CloseTextFile(files_, *file_); }
   ReaderFile(const ReaderFile&) = delete;
   ReaderFile& operator=(const ReaderFile&) = delete;
 
@@ -93,6 +92,7 @@ class ReaderFile {
  private:
   model_test::TempDir directory_;
   std::string path_;
+  model::OpenFiles files_;
   TextFile* file_ = nullptr;
   FreeFormReader reader_;
 };
@@ -109,14 +109,13 @@ struct ReaderCase {
 };
 
 void RunCases(const std::vector<ReaderCase>& cases) {
-  InterceptFailures intercept;
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.label);
     ReaderFile file(c.bytes);
     for (std::size_t step = 0; step < c.reads.size(); ++step) {
       try {
         EXPECT_EQ(file.Read(c.reads[step].items), c.reads[step].expected) << "read " << step;
-      } catch (const CaughtFailure& failure) {
+      } catch (const model::RunFailure& failure) {
         ADD_FAILURE() << "read " << step << " failed with " << failure.number;
         break;
       }
@@ -322,14 +321,13 @@ TEST(FreeFormReaderTest, Failures) {
       {"real of 520 characters", std::string(519, '0') + "3\n", "R", 6103},
       {"integer of 600 characters", std::string(599, '0') + "3\n", "I", 6101},
   };
-  InterceptFailures intercept;
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.label);
     ReaderFile file(c.bytes);
     try {
       file.Read(c.items);
       ADD_FAILURE() << "no failure";
-    } catch (const CaughtFailure& failure) {
+    } catch (const model::RunFailure& failure) {
       EXPECT_EQ(failure.letter, 'F');
       EXPECT_EQ(failure.number, c.number);
       EXPECT_EQ(failure.statement, model::Statement::kRead);
@@ -339,7 +337,6 @@ TEST(FreeFormReaderTest, Failures) {
 }
 
 TEST(FreeFormReaderTest, EndOfFileAfterTheLastRecord) {
-  InterceptFailures intercept;
   for (const std::string bytes : {"1 2\n", "1 2", "1 2\r\n", "1 2\r"}) {
     SCOPED_TRACE(bytes);
     ReaderFile file(bytes);
@@ -347,7 +344,7 @@ TEST(FreeFormReaderTest, EndOfFileAfterTheLastRecord) {
     try {
       file.Read("");
       ADD_FAILURE() << "no failure";
-    } catch (const CaughtFailure& failure) {
+    } catch (const model::RunFailure& failure) {
       EXPECT_EQ(failure.number, 6501);
     }
   }
@@ -360,7 +357,6 @@ TEST(FreeFormReaderTest, LastRecordWithoutLineFeedBeyondTheInputBuffer) {
   for (int k = 0; k < count; ++k) bytes += (k % 2 == 0 ? "1.5 " : "-2,");
   bytes += "7";
   ASSERT_GT(bytes.size(), model::kInputBufferSize);
-  InterceptFailures intercept;
   ReaderFile file(bytes);
   std::string items;
   for (int k = 0; k <= count; ++k) items += "R ";
@@ -370,7 +366,7 @@ TEST(FreeFormReaderTest, LastRecordWithoutLineFeedBeyondTheInputBuffer) {
     ASSERT_EQ(values[k], R(k % 2 == 0 ? 1.5f : -2.0f)) << k;
   }
   EXPECT_EQ(values[count], R(7));
-  EXPECT_THROW(file.Read("R"), CaughtFailure);
+  EXPECT_THROW(file.Read("R"), model::RunFailure);
 }
 
 TEST(FreeFormReaderTest, RefusedReadIsF6500) {
@@ -378,8 +374,8 @@ TEST(FreeFormReaderTest, RefusedReadIsF6500) {
   // the system opens it and refuses the read.
   const char* path = "/proc/self/mem";
   if (access(path, R_OK) != 0) GTEST_SKIP() << path << " cannot be opened here";
-  InterceptFailures intercept;
-  TextFile& file = model::OpenTextFile(path, OpenStatus::kMustExist);
+  model::OpenFiles files;
+  TextFile& file = model::OpenTextFile(files, path, OpenStatus::kMustExist);
   FreeFormReader reader;
   float value = 0.0f;
   int number = 0;
@@ -387,11 +383,11 @@ TEST(FreeFormReaderTest, RefusedReadIsF6500) {
   try {
     reader.BeginRead(file);
     reader.ReadReal(value);
-  } catch (const CaughtFailure& failure) {
+  } catch (const model::RunFailure& failure) {
     number = failure.number;
     file_name = failure.file_name;
   }
-  model::CloseTextFile(file);
+  model::CloseTextFile(files, file);
   EXPECT_EQ(number, 6500);
   EXPECT_EQ(file_name, path);
 }

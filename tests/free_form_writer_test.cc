@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_failure.h"
 #include "text/output_channel.h"
 #include "text/text_file.h"
 #include "tests/test_support.h"
@@ -25,11 +26,11 @@ class FreeFormWriterTest : public ::testing::Test {
  protected:
   std::string Written(const std::function<void(FreeFormWriter&, OutputChannel&)>& write) {
     std::string path = directory_.File("out.txt");
-    model::TextFile& file = model::OpenTextFile(path.c_str(), model::OpenStatus::kCreateIfMissing);
+    model::TextFile& file = model::OpenTextFile(files_, path.c_str(), model::OpenStatus::kCreateIfMissing);
     OutputChannel channel = model::FileChannel(file);
     FreeFormWriter writer;
     write(writer, channel);
-    model::CloseTextFile(file);
+    model::CloseTextFile(files_, file);
     return model_test::ReadFile(path);
   }
 
@@ -44,8 +45,8 @@ class FreeFormWriterTest : public ::testing::Test {
     return records;
   }
 
-  model_test::InterceptFailures intercept_;
   model_test::TempDir directory_;
+  model::OpenFiles files_;
 };
 
 struct RealField {
@@ -252,7 +253,6 @@ TEST_F(FreeFormWriterTest, EachWriteStartsAfresh) {
 // Standard output shows each record without its first character; the
 // record handed over must therefore still carry the leading blank.
 TEST(FreeFormWriterConsoleTest, ConsoleLinesDropTheLeadingBlank) {
-  model_test::InterceptFailures intercept;
   model_test::TempDir directory;
   std::string path = directory.File("stdout.txt");
   std::fflush(stdout);
@@ -263,7 +263,8 @@ TEST(FreeFormWriterConsoleTest, ConsoleLinesDropTheLeadingBlank) {
   dup2(target, STDOUT_FILENO);
   close(target);
 
-  OutputChannel console = model::ConsoleChannel();
+  model::Console console_state;
+  OutputChannel console = model::ConsoleChannel(console_state);
   FreeFormWriter w;
   w.BeginWrite(console);
   w.AddReal(1.5f);
@@ -274,7 +275,8 @@ TEST(FreeFormWriterConsoleTest, ConsoleLinesDropTheLeadingBlank) {
   w.EndWrite();
   w.BeginWrite(console);
   w.EndWrite();
-  bool ended = model::EndConsoleOutput();
+  model::RunFailure failure;
+  bool ended = model::EndConsoleOutput(console_state, &failure);
 
   dup2(saved, STDOUT_FILENO);
   close(saved);

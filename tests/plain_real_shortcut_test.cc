@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_failure.h"
 #include "text/free_form_reader.h"
 #include "text/text_file.h"
 #include "tests/test_support.h"
@@ -21,8 +22,8 @@ std::vector<std::string> ReadEverything(const std::string& path, const std::stri
                                         bool shortcut) {
   model::SetPlainRealShortcutForTesting(shortcut);
   std::vector<std::string> seen;
-  InterceptFailures intercept;
-  model::TextFile& file = model::OpenTextFile(path.c_str(), model::OpenStatus::kMustExist);
+  model::OpenFiles files;
+  model::TextFile& file = model::OpenTextFile(files, path.c_str(), model::OpenStatus::kMustExist);
   try {
     for (int read = 0; read < 1000; ++read) {
       model::FreeFormReader reader;
@@ -46,10 +47,10 @@ std::vector<std::string> ReadEverything(const std::string& path, const std::stri
       reader.EndRead();
       seen.push_back("|");
     }
-  } catch (const CaughtFailure& failure) {
+  } catch (const model::RunFailure& failure) {
     seen.push_back("F" + std::to_string(failure.number));
   }
-  model::CloseTextFile(file);
+  model::CloseTextFile(files, file);
   model::SetPlainRealShortcutForTesting(true);
   return seen;
 }

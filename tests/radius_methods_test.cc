@@ -12,6 +12,7 @@
 #include "methods/weigh_by_working_radius.h"
 #include "methods/weigh_within_radius.h"
 #include "methods/working_radius.h"
+#include "tests/allocation_failures.h"
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
 #include "variants/method_parameters.h"
@@ -103,7 +104,7 @@ class RadiusMethodsTest : public ::testing::Test {
     std::fill(tables.distances.begin(), tables.distances.end(), kFar);
     tables.FillRowsWithStaleValues();
   }
-  void TearDown() override { model::FailWorkArrayForTesting(0); }
+  void TearDown() override { model_test::FailNothrowAllocation(0); }
 
   void WeighTulm(const TulmParameters& p) {
     model::WeighWithinRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
@@ -297,7 +298,7 @@ TEST_F(RadiusMethodsTest, WorkArraysThatCannotBeObtained) {
       SCOPED_TRACE(tulm ? "TULM" : "PIRL");
       SCOPED_TRACE(c.countdown);
       tables.Distance(1) = 0.01f;
-      model::FailWorkArrayForTesting(c.countdown);
+      model_test::FailNothrowAllocation(c.countdown);
       auto failure = FailureOf([&] {
         if (tulm) {
           WeighTulm(Tulm(ModelVariant::kB_R, TaxonLevel::kGenus));

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "core/run_failure.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -201,7 +202,6 @@ TEST(EvaluateScoreTest, IntegerProductIsRoundedBeforeItIsAdded) {
 }
 
 TEST(EvaluateScoreTest, ScoreBeyondThe32BitRangeIsAnOverflowFailure) {
-  model_test::InterceptFailures intercept;
   Sites sites;
   sites.Set(0, 2, -3.4e38);
   sites.Set(0, 19, 3.4e38);
@@ -213,7 +213,7 @@ TEST(EvaluateScoreTest, ScoreBeyondThe32BitRangeIsAnOverflowFailure) {
   try {
     Score(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kGenus, 3, sites);
     ADD_FAILURE() << "no failure";
-  } catch (const model_test::CaughtFailure& failure) {
+  } catch (const model::RunFailure& failure) {
     EXPECT_EQ(failure.letter, 'M');
     EXPECT_EQ(failure.number, 6104);
   }
@@ -287,14 +287,13 @@ TEST(SiteDistanceTest, ExchangingTheSitesGivesTheSameDistance) {
 }
 
 TEST(SiteDistanceTest, DistanceBeyondThe32BitRangeIsAnOverflowFailure) {
-  model_test::InterceptFailures intercept;
   float reference[kAxisCount] = {3.4e38f, 0.0f, 0.0f};
   float test[kAxisCount] = {-3.4e38f, 0.0f, 0.0f};
   for (DistanceSumOrder order : kOrders) {
     try {
       SiteDistance(reference, test, order);
       ADD_FAILURE() << "no failure";
-    } catch (const model_test::CaughtFailure& failure) {
+    } catch (const model::RunFailure& failure) {
       EXPECT_EQ(failure.letter, 'M');
       EXPECT_EQ(failure.number, 6104);
     }
@@ -383,7 +382,6 @@ TEST_F(ComputeScoresTest, EqualStoredScoresGiveDistanceZero) {
 }
 
 TEST_F(ComputeScoresTest, OverflowStopsAtTheSiteThatOverflows) {
-  model_test::InterceptFailures intercept;
   for (int position = 1; position <= kPredictorCount; ++position) sites_.Set(40, position, 0.0);
   sites_.Set(40, 2, -3.4e38);
   sites_.Set(40, 19, 3.4e38);
@@ -393,7 +391,7 @@ TEST_F(ComputeScoresTest, OverflowStopsAtTheSiteThatOverflows) {
   try {
     Compute(WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kGenus);
     ADD_FAILURE() << "no failure";
-  } catch (const model_test::CaughtFailure& failure) {
+  } catch (const model::RunFailure& failure) {
     EXPECT_EQ(failure.letter, 'M');
     EXPECT_EQ(failure.number, 6104);
   }

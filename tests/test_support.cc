@@ -112,18 +112,4 @@ ProgramResult RunProgram(const std::string& program, const std::string& director
   return RunCommand(program, directory, "exec", arguments, "");
 }
 
-CaughtFailure::CaughtFailure(const model::RunFailure& f)
-    : std::runtime_error(std::string(1, f.letter) + std::to_string(f.number)),
-      letter(f.letter),
-      number(f.number),
-      statement(f.statement),
-      file_name(f.file_name ? f.file_name : "") {}
-
-namespace {
-[[noreturn]] void ThrowCaught(const model::RunFailure& failure) { throw CaughtFailure(failure); }
-}  // namespace
-
-InterceptFailures::InterceptFailures() { model::SetFailureInterceptorForTesting(&ThrowCaught); }
-InterceptFailures::~InterceptFailures() { model::SetFailureInterceptorForTesting(nullptr); }
-
 }  // namespace model_test

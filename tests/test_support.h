@@ -1,14 +1,12 @@
 // Helpers shared by the tests: temporary working directories, files as
-// bytes, running a program, and failures caught in-process.
+// bytes, and running a program.
 #ifndef TESTS_TEST_SUPPORT_H_
 #define TESTS_TEST_SUPPORT_H_
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
-#include "core/run_failure.h"
 
 namespace model_test {
 
@@ -50,23 +48,6 @@ ProgramResult RunProgramWith(const std::string& program, const std::string& dire
 
 // The full path of a built program.
 std::string ProgramPath(const std::string& program);
-
-// The failure that an intercepted RaiseRunFailure threw.
-struct CaughtFailure : std::runtime_error {
-  explicit CaughtFailure(const model::RunFailure& f);
-  char letter;
-  int number;
-  model::Statement statement;
-  std::string file_name;
-};
-
-// While it lives, RaiseRunFailure throws CaughtFailure instead of ending
-// the process.
-class InterceptFailures {
- public:
-  InterceptFailures();
-  ~InterceptFailures();
-};
 
 inline std::uint32_t Bits(float value) {
   std::uint32_t bits;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numerics/weighted_mean.h"
+#include "tests/allocation_failures.h"
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
 
@@ -38,7 +39,7 @@ class WeighNearestSitesTest : public ::testing::Test {
     }
     tables.FillRowsWithStaleValues();
   }
-  void TearDown() override { model::FailWorkArrayForTesting(0); }
+  void TearDown() override { model_test::FailNothrowAllocation(0); }
 
   void Weigh(std::int32_t neighbour_count) {
     tables.ClearRowZero();
@@ -177,7 +178,7 @@ TEST_F(WeighNearestSitesTest, WorkArraysThatCannotBeObtained) {
   for (const Case& c : {Case{1, 6773}, Case{2, 6773}, Case{3, 6763}, Case{4, 6763}}) {
     SCOPED_TRACE(c.countdown);
     tables.distances = DistinctDistances();
-    model::FailWorkArrayForTesting(c.countdown);
+    model_test::FailNothrowAllocation(c.countdown);
     auto failure = FailureOf([&] { Weigh(11); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->letter, 'F');

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/allocation_failures.h"
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
 
@@ -20,7 +21,7 @@ constexpr std::int32_t kSites = 129;
 
 class WeightedMeanTest : public ::testing::Test {
  protected:
-  void TearDown() override { model::FailWorkArrayForTesting(0); }
+  void TearDown() override { model_test::FailNothrowAllocation(0); }
 
   // Runs the weighting pass with the given weights, then the mean.
   void WeighAndMean(LevelTables& tables, const std::vector<float>& weights) {
@@ -185,7 +186,7 @@ TEST_F(WeightedMeanTest, WorkArraysThatCannotBeObtainedAreF6763) {
     SCOPED_TRACE(countdown);
     LevelTables tables(kSites, 4);
     std::vector<float> weights(kSites, 1.0f);
-    model::FailWorkArrayForTesting(countdown);
+    model_test::FailNothrowAllocation(countdown);
     auto failure = FailureOf([&] {
       WeightedMean(tables.site_count, tables.taxon_count, weights.data(), tables.weighted.data());
     });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_failure.h"
 #include "tests/test_support.h"
 
 namespace model_test {
@@ -64,11 +65,10 @@ struct LevelTables {
 
 // The failure that `action` raises, or nothing when it returns.
 template <typename Action>
-std::optional<CaughtFailure> FailureOf(Action&& action) {
-  InterceptFailures intercept;
+std::optional<model::RunFailure> FailureOf(Action&& action) {
   try {
     action();
-  } catch (const CaughtFailure& failure) {
+  } catch (const model::RunFailure& failure) {
     return failure;
   }
   return std::nullopt;

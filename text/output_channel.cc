@@ -4,13 +4,8 @@
 
 #include <cstring>
 
-#include "core/run_failure.h"
-
 namespace model {
 namespace {
-
-// Whether standard output has ended a record in this run.
-bool g_console_ended_record = false;
 
 constexpr char kLineEnd[] = "\r\n";
 
@@ -30,7 +25,7 @@ void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count) {
   // after the first on a line of its own; the line is written out at once.
   char line[2 + 256];
   std::size_t length = 0;
-  if (g_console_ended_record) {
+  if (channel.console->ended_record) {
     line[length++] = '\r';
     line[length++] = '\n';
   }
@@ -45,16 +40,15 @@ void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count) {
     if (error_code == 0) error_code = WriteConsole(shown, shown_count);
   }
   if (error_code != 0) RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON");
-  g_console_ended_record = true;
+  channel.console->ended_record = true;
 }
 
-bool EndConsoleOutput() {
-  if (!g_console_ended_record) return true;
-  g_console_ended_record = false;
-  int error_code = WriteConsole(kLineEnd, 2);
+bool EndConsoleOutput(Console& console, RunFailure* failure) {
+  if (!console.ended_record) return true;
+  console.ended_record = false;
+  const int error_code = WriteConsole(kLineEnd, 2);
   if (error_code == 0) return true;
-  int number = WriteFailureNumber(error_code);
-  WriteErrorReport(RunFailure{'F', number, Statement::kWrite, "CON", ConditionText('F', number)});
+  *failure = FileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON");
   return false;
 }
 

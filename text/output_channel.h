@@ -9,12 +9,18 @@
 
 namespace model {
 
-struct OutputChannel {
-  TextFile* file;  // nullptr: standard output
+// The console's state for the run: whether a record has ended there.
+struct Console {
+  bool ended_record = false;
 };
 
-inline OutputChannel FileChannel(TextFile& file) { return OutputChannel{&file}; }
-inline OutputChannel ConsoleChannel() { return OutputChannel{nullptr}; }
+struct OutputChannel {
+  TextFile* file;    // nullptr: standard output
+  Console* console;  // standard output's state
+};
+
+inline OutputChannel FileChannel(TextFile& file) { return OutputChannel{&file, nullptr}; }
+inline OutputChannel ConsoleChannel(Console& console) { return OutputChannel{nullptr, &console}; }
 
 // Ends one record of `count` bytes. On a file: the bytes, then CR LF, into
 // the file's block. On standard output: CR LF first when a record has
@@ -22,9 +28,10 @@ inline OutputChannel ConsoleChannel() { return OutputChannel{nullptr}; }
 // written out at once (F6421/F6422 "WRITE" with the file name "CON").
 void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count);
 
-// FinishRun's step: one CR LF on standard output when any record ended
-// there. Returns false when that write failed (the failure is reported).
-bool EndConsoleOutput();
+// The end of the run's console output: one CR LF on standard output when
+// any record ended there. False when that write failed, with the failure
+// (statement "WRITE", file "CON") in *failure.
+bool EndConsoleOutput(Console& console, RunFailure* failure);
 
 }  // namespace model
 

@@ -5,23 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include "core/run_failure.h"
+#include <new>
 
 namespace model {
 namespace {
-
-// OpenFiles, in the order of opening.
-TextFile* g_first_open = nullptr;
-
-int g_entry_failure_countdown = 0;
-
-bool EntryFailureDue() {
-  if (g_entry_failure_countdown == 0) return false;
-  return --g_entry_failure_countdown == 0;
-}
 
 // An open refused for a reason of its own, not an errno of the system.
 constexpr int kRefusedAsDirectory = EISDIR;
@@ -36,10 +25,10 @@ void CopyTrimmedName(const char* name, char* target) {
   target[length] = '\0';
 }
 
-bool IsOpenUnderAnotherName(const char* name) {
+bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name) {
   struct stat info;
   if (stat(name, &info) != 0) return false;
-  for (TextFile* file = g_first_open; file != nullptr; file = file->next_open) {
+  for (TextFile* file = files.first; file != nullptr; file = file->next_open) {
     if (file->device == static_cast<unsigned long long>(info.st_dev) &&
         file->inode == static_cast<unsigned long long>(info.st_ino)) {
       return true;
@@ -85,8 +74,8 @@ int HandOverBlock(TextFile& file) {
   return WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
 }
 
-void Unlink(TextFile& file) {
-  for (TextFile** link = &g_first_open; *link != nullptr; link = &(*link)->next_open) {
+void Unlink(OpenFiles& files, TextFile& file) {
+  for (TextFile** link = &files.first; *link != nullptr; link = &(*link)->next_open) {
     if (*link == &file) {
       *link = file.next_open;
       return;
@@ -99,18 +88,30 @@ void Release(TextFile& file) {
     int ignored = close(file.descriptor);
     (void)ignored;  // closing never fails in a way the run reports
   }
-  std::free(file.block);
-  std::free(file.input);
-  std::free(&file);
+  delete[] file.block;
+  delete[] file.input;
+  delete &file;
 }
 
-// An open that fails: the entry goes before the report, which names the
-// file as given, ends the run.
+// An open that fails: the entry goes, and the failure names the file as
+// given.
 [[noreturn]] void FailOpen(TextFile& file, int number) {
-  static char reported_name[kFileNameRoom];
-  std::memcpy(reported_name, file.name, kFileNameRoom);
+  const RunFailure failure = FileFailure(number, Statement::kOpen, file.name);
   Release(file);
-  RaiseFileFailure(number, Statement::kOpen, reported_name);
+  RaiseRunFailure(failure);
+}
+
+// Hands over the block and closes the file, removing it from `files`.
+// False when the hand-over failed, with its failure (statement "CLOSE") in
+// *failure.
+bool CompleteAndClose(OpenFiles& files, TextFile& file, RunFailure* failure) {
+  const int error_code = HandOverBlock(file);
+  if (error_code != 0) {
+    *failure = FileFailure(WriteFailureNumber(error_code), Statement::kClose, file.name);
+  }
+  Unlink(files, file);
+  Release(file);
+  return error_code == 0;
 }
 
 }  // namespace
@@ -156,14 +157,14 @@ int WriteFailureNumber(int error_code) {
   return (error_code == ENOSPC || error_code == EDQUOT) ? 6422 : 6421;
 }
 
-TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
-  auto* file = static_cast<TextFile*>(std::calloc(1, sizeof(TextFile)));
-  auto* block = static_cast<unsigned char*>(std::malloc(kOutputBlockSize));
-  auto* input = static_cast<unsigned char*>(std::malloc(kInputBufferSize));
-  if (file == nullptr || block == nullptr || input == nullptr || EntryFailureDue()) {
-    std::free(file);
-    std::free(block);
-    std::free(input);
+TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus status) {
+  auto* file = new (std::nothrow) TextFile{};
+  auto* block = new (std::nothrow) unsigned char[kOutputBlockSize];
+  auto* input = new (std::nothrow) unsigned char[kInputBufferSize];
+  if (file == nullptr || block == nullptr || input == nullptr) {
+    delete file;
+    delete[] block;
+    delete[] input;
     RaiseMemoryFailure(6700);
   }
   CopyTrimmedName(given_name, file->name);
@@ -171,7 +172,7 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
   file->block = block;
   file->input = input;
 
-  if (IsOpenUnderAnotherName(file->name)) FailOpen(*file, 6413);
+  if (IsOpenUnderAnotherName(files, file->name)) FailOpen(*file, 6413);
 
   int creation_flags = 0;
   if (status == OpenStatus::kCreateIfMissing) {
@@ -203,19 +204,15 @@ TextFile& OpenTextFile(const char* given_name, OpenStatus status) {
     file->device = static_cast<unsigned long long>(info.st_dev);
     file->inode = static_cast<unsigned long long>(info.st_ino);
   }
-  TextFile** end = &g_first_open;
+  TextFile** end = &files.first;
   while (*end != nullptr) end = &(*end)->next_open;
   *end = file;
   return *file;
 }
 
-void CloseTextFile(TextFile& file) {
-  int error_code = HandOverBlock(file);
-  if (error_code != 0) {
-    RaiseFileFailure(WriteFailureNumber(error_code), Statement::kClose, file.name);
-  }
-  Unlink(file);
-  Release(file);
+void CloseTextFile(OpenFiles& files, TextFile& file) {
+  RunFailure failure;
+  if (!CompleteAndClose(files, file, &failure)) RaiseRunFailure(failure);
 }
 
 int RefillAndReadByte(TextFile& file) {
@@ -260,23 +257,8 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
   }
 }
 
-void FailFileEntryForTesting(int countdown) { g_entry_failure_countdown = countdown; }
-
-bool CompleteOpenFiles() {
-  bool all_written = true;
-  while (g_first_open != nullptr) {
-    TextFile& file = *g_first_open;
-    int error_code = HandOverBlock(file);
-    if (error_code != 0) {
-      int number = WriteFailureNumber(error_code);
-      WriteErrorReport(
-          RunFailure{'F', number, Statement::kClose, file.name, ConditionText('F', number)});
-      all_written = false;
-    }
-    g_first_open = file.next_open;
-    Release(file);
-  }
-  return all_written;
+bool CompleteEarliestFile(OpenFiles& files, RunFailure* failure) {
+  return CompleteAndClose(files, *files.first, failure);
 }
 
 }  // namespace model

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "core/run_failure.h"
+
 namespace model {
 
 enum class OpenStatus {
@@ -17,7 +19,6 @@ enum class FileAccess { kReadWrite, kReadOnly, kWriteOnly };
 
 constexpr std::size_t kOutputBlockSize = 1024;
 constexpr std::size_t kInputBufferSize = 32768;
-constexpr std::size_t kFileNameRoom = 260;
 
 struct TextFile {
   char name[kFileNameRoom];  // as given to OpenTextFile, blanks trimmed
@@ -35,14 +36,19 @@ struct TextFile {
   TextFile* next_open;       // OpenFiles, in the order of opening
 };
 
-// Opens a file by its name, relative to the working directory, and adds it
-// to the end of OpenFiles. Raises the OPEN failures (F6412 to F6417) or
-// F6700 when the file's entry and buffers cannot be obtained.
-TextFile& OpenTextFile(const char* name, OpenStatus status);
+// The files a run has open, in the order of opening. The run owns it.
+struct OpenFiles {
+  TextFile* first = nullptr;
+};
 
-// Hands over what the output block holds (F6421/F6422 with "CLOSE"),
-// closes the file and removes it from OpenFiles.
-void CloseTextFile(TextFile& file);
+// Opens a file by its name, relative to the working directory, and adds it
+// to the end of `files`. Raises the OPEN failures (F6412 to F6417) or
+// F6700 when the file's entry and buffers cannot be obtained.
+TextFile& OpenTextFile(OpenFiles& files, const char* name, OpenStatus status);
+
+// Hands over what the output block holds, closes the file and removes it
+// from `files`; then raises F6421/F6422 with "CLOSE" if the hand-over failed.
+void CloseTextFile(OpenFiles& files, TextFile& file);
 
 // Refills the input buffer; returns the next byte or -1 at the end of the
 // file. Raises F6500 (READ) when the operating system refuses the read.
@@ -65,10 +71,11 @@ inline int PeekBufferedByte(const TextFile& file) {
 // operating system when the next byte arrives. Raises F6421/F6422 "WRITE".
 void WriteBytes(TextFile& file, const char* bytes, std::size_t count);
 
-// FinishRun's step: completes and closes every file of OpenFiles in the
-// order of opening. Each failure is reported (statement "CLOSE") and the
-// next file is still completed. Returns false when any failure occurred.
-bool CompleteOpenFiles();
+// The end of a run, one file at a time: hands over what the block of the
+// earliest open file holds, closes it and removes it from `files`. Returns
+// false when the hand-over failed, with that failure (statement "CLOSE") in
+// *failure; the file is closed either way.
+bool CompleteEarliestFile(OpenFiles& files, RunFailure* failure);
 
 // Writes all bytes to a descriptor, retrying short writes; returns 0 or the
 // error code of the write that failed.
@@ -78,10 +85,6 @@ int WriteAllBytes(int descriptor, const char* bytes, std::size_t count);
 // error codes become the failures of opening (F64xx) and writing (F642x).
 int OpenFailureNumber(int error_code);
 int WriteFailureNumber(int error_code);
-
-// Tests only: make the countdown-th next OpenTextFile find no memory for
-// the file's entry (0: never).
-void FailFileEntryForTesting(int countdown);
 
 }  // namespace model
 
