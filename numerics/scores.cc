@@ -28,18 +28,6 @@ long double SquaredDifference(double difference) {
 
 }  // namespace
 
-DistanceSumOrder SumOrderOf(WeightingMethod method) {
-  switch (method) {
-    case WeightingMethod::kVesk:
-      return DistanceSumOrder::kVesk;
-    case WeightingMethod::kTulm:
-      return DistanceSumOrder::kTulm;
-    case WeightingMethod::kPirl:
-      return DistanceSumOrder::kPirl;
-  }
-  return DistanceSumOrder::kVesk;
-}
-
 float EvaluateScore(const ScoreFunction& function, const SiteTable& sites, int site) {
   int count = function.term_count;
   if (count > kMaxScoreTerms) count = kMaxScoreTerms;

@@ -2,20 +2,18 @@
 #ifndef NUMERICS_SCORES_H_
 #define NUMERICS_SCORES_H_
 
-#include "run/run_tables.h"
-#include "variants/model_kinds.h"
-#include "variants/variant_coefficients.h"
+#include "core/site_table.h"
+#include "numerics/score_function.h"
 
 namespace model {
 
-// The order in which the squared differences q1, q2, q3 are added.
+// The orders in which the squared differences q1, q2, q3 of the three axes
+// are added; each weighting method has its own.
 enum class DistanceSumOrder {
   kVesk,  // (q3 + q2) + q1
   kTulm,  // (q3 + q1) + q2
   kPirl,  // (q1 + q2) + q3
 };
-
-DistanceSumOrder SumOrderOf(WeightingMethod method);
 
 // One site's score on one axis: terms in double precision in their order
 // and grouping, stored as a 32-bit real (M6104 beyond the 32-bit range).

@@ -86,7 +86,7 @@ void RunModel(const ProgramDefinition& program, RunState& run) {
                        &program.genus});
 }
 
-void RunProgram(const char* program_name) {
+void RunProgram(const ProgramDefinition& program) {
   // The run's state lives in static storage: its tables alone are too large
   // for a small stack. It starts out zero.
   static RunState run;
@@ -95,9 +95,8 @@ void RunProgram(const char* program_name) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   SetUpFloatingPoint();
-  const ProgramDefinition* program = FindProgramDefinition(program_name);
   try {
-    if (program != nullptr) RunModel(*program, run);
+    RunModel(program, run);
   } catch (const RunFailure& failure) {
     WriteErrorReport(failure);
     FinishRun(run, 1);

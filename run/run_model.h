@@ -15,7 +15,7 @@ void RunModel(const ProgramDefinition& program, RunState& run);
 // A program's whole life and the only place where a run ends: sets up the
 // floating-point environment, runs the program's model, reports a failure
 // and ends the run with FinishRun. Never returns.
-[[noreturn]] void RunProgram(const char* program_name);
+[[noreturn]] void RunProgram(const ProgramDefinition& program);
 
 }  // namespace model
 

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "core/run_failure.h"
+#include "variants/model_kinds.h"
+#include "variants/variant_coefficients.h"
 #include "tests/test_support.h"
 
 namespace {
