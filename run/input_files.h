@@ -4,7 +4,7 @@
 
 #include "run/run_tables.h"
 #include "text/text_file.h"
-#include "variants/model_kinds.h"
+#include "core/taxon_level.h"
 
 namespace model {
 

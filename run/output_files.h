@@ -6,7 +6,7 @@
 
 #include "run/run_tables.h"
 #include "text/output_channel.h"
-#include "variants/model_kinds.h"
+#include "core/taxon_level.h"
 
 namespace model {
 
