@@ -1,8 +1,8 @@
 #include "methods/weigh_by_working_radius.h"
 
-#include "numerics/weighted_mean.h"
-#include "numerics/work_array.h"
+#include "methods/weigh_each_site.h"
 #include "methods/working_radius.h"
+#include "numerics/work_array.h"
 
 namespace model {
 
@@ -16,22 +16,17 @@ void WeighByWorkingRadius(const float& weight_exponent, const std::int32_t& min_
   const std::int32_t inner_count = InnerCount(inner_radius, site_count, distances);
   const float working_radius = WorkingRadius(inner_radius, outer_radius, min_sites, inner_count);
 
-  for (std::int32_t site = 1; site <= site_count; ++site) {
-    // Every site's weight is stored before it is judged, so a far site whose
-    // weight lies beyond the 32-bit range ends the run with the overflow.
-    float weight = RadiusWeight(distances[site - 1], working_radius, weight_exponent);
-    std::int32_t flag = 1;
-    // A site exactly at the working radius keeps its flag with weight 0.
-    if (!(weight >= 0.0f)) {
-      weight = 0.0f;
-      flag = 0;
-    }
-    site_weights[site - 1] = weight;
-    reference_flags[site - 1] = flag;
-    StoreWeightedRow(site, site_count, taxon_count, weight, reference_taxa, weighted_taxa);
-  }
-
-  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+  WeighEachSite(site_weights, site_count, taxon_count, distances, reference_taxa, weighted_taxa,
+                reference_flags, [&](float distance) {
+                  // Every site's weight is stored before it is judged, so a far
+                  // site whose weight lies beyond the 32-bit range ends the run
+                  // with the overflow.
+                  const float weight = RadiusWeight(distance, working_radius, weight_exponent);
+                  // A site exactly at the working radius keeps its flag with
+                  // weight 0.
+                  if (!(weight >= 0.0f)) return SiteWeight{0.0f, 0};
+                  return SiteWeight{weight, 1};
+                });
 }
 
 }  // namespace model

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "methods/weigh_each_site.h"
 #include "numerics/floating_point.h"
-#include "numerics/weighted_mean.h"
 #include "numerics/work_array.h"
 
 namespace model {
@@ -37,22 +37,14 @@ void WeighNearestSites(const std::int32_t& neighbour_count, const std::int32_t& 
     cut_off = sorted_distances[position - 1];
   }
 
-  for (std::int32_t site = 1; site <= site_count; ++site) {
-    const float distance = distances[site - 1];
-    float weight = 0.0f;
-    std::int32_t flag = 0;
-    // Every site at the cut-off distance is selected, so ties there add sites.
-    if (any_selected && distance <= cut_off) {
-      const double root = std::sqrt(static_cast<double>(distance));
-      weight = StoreReal(CheckedDivide(1.0, root));
-      flag = 1;
-    }
-    site_weights[site - 1] = weight;
-    reference_flags[site - 1] = flag;
-    StoreWeightedRow(site, site_count, taxon_count, weight, reference_taxa, weighted_taxa);
-  }
-
-  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+  WeighEachSite(site_weights, site_count, taxon_count, distances, reference_taxa, weighted_taxa,
+                reference_flags, [&](float distance) {
+                  // Every site at the cut-off distance is selected, so ties
+                  // there add sites.
+                  if (!any_selected || !(distance <= cut_off)) return SiteWeight{0.0f, 0};
+                  const double root = std::sqrt(static_cast<double>(distance));
+                  return SiteWeight{StoreReal(CheckedDivide(1.0, root)), 1};
+                });
 }
 
 void HeapSort(const std::int32_t& n, float* values) {

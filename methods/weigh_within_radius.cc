@@ -1,8 +1,8 @@
 #include "methods/weigh_within_radius.h"
 
-#include "numerics/weighted_mean.h"
-#include "numerics/work_array.h"
+#include "methods/weigh_each_site.h"
 #include "methods/working_radius.h"
+#include "numerics/work_array.h"
 
 namespace model {
 
@@ -17,23 +17,14 @@ void WeighWithinRadius(const float& weight_exponent, const std::int32_t& min_sit
   const std::int32_t inner_count = InnerCount(inner_radius, site_count, distances);
   const float working_radius = WorkingRadius(inner_radius, outer_radius, min_sites, inner_count);
 
-  for (std::int32_t site = 1; site <= site_count; ++site) {
-    const float distance = distances[site - 1];
-    float weight = 0.0f;
-    std::int32_t flag = 0;
-    // The working radius limits the selection; the weight radius alone sets
-    // the scale, so a selected site's weight does not depend on how far the
-    // radius was widened.
-    if (!(distance > working_radius)) {
-      weight = RadiusWeight(distance, weight_radius, weight_exponent);
-      flag = 1;
-    }
-    site_weights[site - 1] = weight;
-    reference_flags[site - 1] = flag;
-    StoreWeightedRow(site, site_count, taxon_count, weight, reference_taxa, weighted_taxa);
-  }
-
-  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+  WeighEachSite(site_weights, site_count, taxon_count, distances, reference_taxa, weighted_taxa,
+                reference_flags, [&](float distance) {
+                  // The working radius limits the selection; the weight radius
+                  // alone sets the scale, so a selected site's weight does not
+                  // depend on how far the radius was widened.
+                  if (distance > working_radius) return SiteWeight{0.0f, 0};
+                  return SiteWeight{RadiusWeight(distance, weight_radius, weight_exponent), 1};
+                });
 }
 
 }  // namespace model

@@ -1,0 +1,39 @@
+// The tail that every weighting routine shares: each site's weight and flag
+// in site order, its weighted row, then the weighted mean.
+#ifndef METHODS_WEIGH_EACH_SITE_H_
+#define METHODS_WEIGH_EACH_SITE_H_
+
+#include <cstdint>
+
+#include "numerics/weighted_mean.h"
+#include "numerics/work_array.h"
+
+namespace model {
+
+struct SiteWeight {
+  float weight;
+  std::int32_t flag;  // 1 when the routine selected the site
+};
+
+// For sites 1 to site_count in order: `weigh(distance)` gives the
+// site's weight and flag, which go into site_weights and reference_flags,
+// and the site's weighted row is stored; then the expected values are
+// formed in row 0 of weighted_taxa. The routine obtains site_weights itself,
+// before anything else, so a failure to obtain it comes first.
+template <typename Weigh>
+void WeighEachSite(WorkArray& site_weights, const std::int32_t& site_count,
+                   const std::int32_t& taxon_count, const float* distances,
+                   const float* reference_taxa, float* weighted_taxa,
+                   std::int32_t* reference_flags, Weigh&& weigh) {
+  for (std::int32_t site = 1; site <= site_count; ++site) {
+    const SiteWeight result = weigh(distances[site - 1]);
+    site_weights[site - 1] = result.weight;
+    reference_flags[site - 1] = result.flag;
+    StoreWeightedRow(site, site_count, taxon_count, result.weight, reference_taxa, weighted_taxa);
+  }
+  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+}
+
+}  // namespace model
+
+#endif  // METHODS_WEIGH_EACH_SITE_H_
