@@ -18,11 +18,17 @@ constexpr auto kSpecial = [] {
   return special;
 }();
 
-bool g_plain_real_shortcut = true;
+// The shortcuts that take plain reals and runs of ordinary characters
+// straight from the input buffer. A second build of this file, for the
+// tests that compare it with the programs' reader, defines
+// MODEL_READER_WITHOUT_SHORTCUTS to take every byte through NextChar.
+#ifndef MODEL_READER_WITHOUT_SHORTCUTS
+constexpr bool kBufferShortcuts = true;
+#else
+constexpr bool kBufferShortcuts = false;
+#endif
 
 }  // namespace
-
-void SetPlainRealShortcutForTesting(bool enabled) { g_plain_real_shortcut = enabled; }
 
 void FreeFormReader::BeginRead(TextFile& file) {
   file_ = &file;
@@ -62,7 +68,7 @@ void FreeFormReader::ReadInteger(std::int32_t& target) {
 
 void FreeFormReader::ReadReal(float& target) {
   if (file_ == nullptr) return;
-  if (g_plain_real_shortcut && TakePlainRealFromBuffer(target)) return;
+  if (kBufferShortcuts && TakePlainRealFromBuffer(target)) return;
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
   if (form_ != ValueForm::kPlain) Fail(6504);
@@ -199,7 +205,7 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
       break;
     }
     Append(c);
-    if (!in_parentheses) TakeOrdinaryCharacters();
+    if (kBufferShortcuts && !in_parentheses) TakeOrdinaryCharacters();
   }
   if (length_ == 0) form_ = ValueForm::kNull;
 }

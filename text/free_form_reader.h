@@ -67,11 +67,6 @@ class FreeFormReader {
   char value_[kValueRoom] = {};
 };
 
-// Tests only: switch off (or on again) the shortcut by which plain decimal
-// reals are taken whole from the input buffer, to compare it with reading
-// character by character.
-void SetPlainRealShortcutForTesting(bool enabled);
-
 }  // namespace model
 
 #endif  // TEXT_FREE_FORM_READER_H_
