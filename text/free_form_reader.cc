@@ -232,7 +232,9 @@ bool FreeFormReader::TakeQuote(int quote, char* field, int width) {
 }
 
 bool FreeFormReader::TakeOpeningParenthesis() {
-  if (length_ > 0) return TakeOrdinary('(');
+  // Only an empty plain value opens parentheses. Inside them, up to the
+  // closing one, an opening parenthesis is a character like any other.
+  if (length_ > 0 || InParentheses()) return TakeOrdinary('(');
   form_ = ValueForm::kParenthesised;
   return true;
 }
