@@ -192,6 +192,8 @@ bool FreeFormReader::TakeBlank() {
 }
 
 bool FreeFormReader::TakeComma() {
+  // Inside parentheses a comma after the value's first character is one of
+  // its characters; an earlier one separates as outside them.
   if (InParentheses() && length_ > 0) return TakeOrdinary(',');
   // Blanks around one comma belong to it.
   if (!ValueStarted() && previous_separator_ == Separator::kBlank) {
