@@ -51,7 +51,8 @@ std::string Visible(const std::string& bytes) {
 // The byte offset of the next byte the reader will take from the file.
 long long NextOffset(const model::TextFile& file) {
   const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
-  return static_cast<long long>(position) - static_cast<long long>(file.input_end - file.input_next);
+  const std::size_t buffered = file.input_end - file.input_next;
+  return static_cast<long long>(position) - static_cast<long long>(buffered);
 }
 
 // One read of the items; returns the line that shows what they received.
@@ -76,7 +77,8 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     char shown[24];
     if (kinds[k] == "r") {
-      std::snprintf(shown, sizeof shown, "r:%08X", static_cast<unsigned>(model_test::Bits(reals[k])));
+      const unsigned bits = model_test::Bits(reals[k]);
+      std::snprintf(shown, sizeof shown, "r:%08X", bits);
       line += shown;
     } else if (kinds[k] == "i") {
       line += "i:" + std::to_string(integers[k]);

@@ -156,7 +156,9 @@ std::string RandomText(std::mt19937& random, int values) {
 std::string RandomItems(std::mt19937& random) {
   std::string items;
   const unsigned count = 1 + random() % 8;
-  for (unsigned k = 0; k < count; ++k) items += std::string(k == 0 ? "" : " ") + Pick(random, kItems);
+  for (unsigned k = 0; k < count; ++k) {
+    items += std::string(k == 0 ? "" : " ") + Pick(random, kItems);
+  }
   return items;
 }
 
