@@ -235,6 +235,20 @@ TEST(FreeFormReaderTest, ParenthesisedValues) {
       {"empty parentheses are a null", "() x\n", {{"T5 T1", {kNone, T("x")}}}},
       {"quoted value inside", "('a b') x\n", {{"T5 T1", {T("a b  "), T("x")}}}},
       {"parenthesis inside a plain value", "a(b) c\n", {{"T5 T5", {T("a(b) "), T("c    ")}}}},
+      // Inside parentheses an opening one is an ordinary character, first
+      // or later, and the first closing one ends the value.
+      {"opening parenthesis first inside", "((Gen us) x\n",
+       {{"T23 T1", {T("(Genus" + std::string(17, ' ')), T("x")}}}},
+      {"only an opening parenthesis inside", "(() x\n", {{"T3 T1", {T("(  "), T("x")}}}},
+      {"opening parenthesis later inside", "(a(b) x\n", {{"T5 T1", {T("a(b  "), T("x")}}}},
+      {"second closing parenthesis is the next value", "((a)) x\n",
+       {{"T3 T3 T1", {T("(a "), T(")  "), T("x")}}}},
+      // After a repeat count the value is still inside its parentheses.
+      {"opening parenthesis after a count inside", "(2*(a b)) x\n",
+       {{"T5 T5 T5 T1", {T("(ab  "), T("(ab  "), T(")    "), T("x")}}}},
+      // After a count in a plain value, the empty value opens parentheses.
+      {"opening parentheses after a plain count", "2*((a)) x\n",
+       {{"T3 T3 T3 T1", {T("(a "), T("(a "), T(")  "), T("x")}}}},
   });
 }
 
@@ -307,6 +321,8 @@ TEST(FreeFormReaderTest, Failures) {
       {"parenthesised real", "(1.5)\n", "R", 6504},
       {"quoted integer", "'7'\n", "I", 6504},
       {"parenthesised integer", "(7)\n", "I", 6504},
+      {"opening parenthesis in parentheses for an integer", "(()\n", "I", 6504},
+      {"opening parenthesis in parentheses for a real", "((1.5)\n", "R", 6504},
       {"repeated real into an integer", "2*1.5\n", "R I", 6101},
       {"point in an integer", "1.0\n", "I", 6101},
       {"integer out of range", "2147483648\n", "I", 6100},

@@ -18,11 +18,17 @@ constexpr auto kSpecial = [] {
   return special;
 }();
 
-bool g_plain_real_shortcut = true;
+// The shortcuts that take plain reals and runs of ordinary characters
+// straight from the input buffer. A second build of this file, for the
+// tests that compare it with the programs' reader, defines
+// MODEL_READER_WITHOUT_SHORTCUTS to take every byte through NextChar.
+#ifndef MODEL_READER_WITHOUT_SHORTCUTS
+constexpr bool kBufferShortcuts = true;
+#else
+constexpr bool kBufferShortcuts = false;
+#endif
 
 }  // namespace
-
-void SetPlainRealShortcutForTesting(bool enabled) { g_plain_real_shortcut = enabled; }
 
 void FreeFormReader::BeginRead(TextFile& file) {
   file_ = &file;
@@ -62,7 +68,7 @@ void FreeFormReader::ReadInteger(std::int32_t& target) {
 
 void FreeFormReader::ReadReal(float& target) {
   if (file_ == nullptr) return;
-  if (g_plain_real_shortcut && TakePlainRealFromBuffer(target)) return;
+  if (kBufferShortcuts && TakePlainRealFromBuffer(target)) return;
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
   if (form_ != ValueForm::kPlain) Fail(6504);
@@ -137,71 +143,115 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
   length_ = 0;
   repeat_count_read_ = false;
   line_end_consumed_ = false;
-  bool in_parentheses = false;
-  for (;;) {
-    const int c = NextChar();
-    if (c == '\n' || c == '\r') {
-      if (c == '\r') SkipRestOfRecord();
-      if (in_parentheses) continue;
-      // A line end counts as a blank, and it has finished its record.
-      if (length_ == 0 && !repeat_count_read_) continue;
-      previous_separator_ = Separator::kBlank;
-      line_end_consumed_ = true;
-      break;
-    }
-    if (c == ' ' || c == '\t') {
-      if (in_parentheses) continue;
-      if (length_ == 0 && !repeat_count_read_) continue;
-      previous_separator_ = Separator::kBlank;
-      break;
-    }
-    if (c == ',') {
-      if (in_parentheses && length_ > 0) {
-        Append(c);
-        continue;
-      }
-      // Blanks around one comma belong to it.
-      if (length_ == 0 && !repeat_count_read_ && previous_separator_ == Separator::kBlank) {
-        previous_separator_ = Separator::kComma;
-        continue;
-      }
-      previous_separator_ = Separator::kComma;
-      break;
-    }
-    if (c == '/') {
-      slash_seen_ = true;
-      previous_separator_ = Separator::kSlash;
-      break;
-    }
-    if (c == '*') {
-      if (repeat_count_read_) Fail(6503);
-      const IntegerResult count =
-          ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
-      if (count.failure != 0) Fail(count.failure);
-      if (count.value == 0) Fail(6502);
-      repeat_count_read_ = true;
-      repeat_count_ = count.value;
-      length_ = 0;
-      continue;
-    }
-    if ((c == '\'' || c == '"') && length_ == 0) {
-      TakeQuotedValue(c, field, width);
-      return;
-    }
-    if (c == '(' && length_ == 0) {
-      in_parentheses = true;
-      form_ = ValueForm::kParenthesised;
-      continue;
-    }
-    if (c == ')' && in_parentheses) {
-      // The character after the parenthesis starts the next value.
-      previous_separator_ = Separator::kBlank;
-      break;
-    }
-    Append(c);
-    if (!in_parentheses) TakeOrdinaryCharacters();
+  while (TakeValueCharacter(NextChar(), field, width)) {
   }
+  // An empty value, of any form, is a null.
   if (length_ == 0) form_ = ValueForm::kNull;
+}
+
+bool FreeFormReader::TakeValueCharacter(int c, char* field, int width) {
+  switch (c) {
+    case '\n':
+    case '\r':
+      return TakeLineEnd(c);
+    case ' ':
+    case '\t':
+      return TakeBlank();
+    case ',':
+      return TakeComma();
+    case '/':
+      return TakeSlash();
+    case '*':
+      return TakeRepeatCount();
+    case '\'':
+    case '"':
+      return TakeQuote(c, field, width);
+    case '(':
+      return TakeOpeningParenthesis();
+    case ')':
+      return TakeClosingParenthesis();
+    default:
+      return TakeOrdinary(c);
+  }
+}
+
+bool FreeFormReader::TakeLineEnd(int c) {
+  // A CR ends the data of its record: the rest, up to its LF, is skipped.
+  if (c == '\r') SkipRestOfRecord();
+  if (InParentheses() || !ValueStarted()) return true;
+  // A line end counts as a blank, and it has finished its record.
+  previous_separator_ = Separator::kBlank;
+  line_end_consumed_ = true;
+  return false;
+}
+
+bool FreeFormReader::TakeBlank() {
+  if (InParentheses() || !ValueStarted()) return true;
+  previous_separator_ = Separator::kBlank;
+  return false;
+}
+
+bool FreeFormReader::TakeComma() {
+  // Inside parentheses a comma after the value's first character is one of
+  // its characters; an earlier one separates as outside them.
+  if (InParentheses() && length_ > 0) return TakeOrdinary(',');
+  // Blanks around one comma belong to it.
+  if (!ValueStarted() && previous_separator_ == Separator::kBlank) {
+    previous_separator_ = Separator::kComma;
+    return true;
+  }
+  previous_separator_ = Separator::kComma;
+  return false;
+}
+
+bool FreeFormReader::TakeSlash() {
+  // The remaining items of the read receive nothing.
+  slash_seen_ = true;
+  previous_separator_ = Separator::kSlash;
+  return false;
+}
+
+bool FreeFormReader::TakeRepeatCount() {
+  if (repeat_count_read_) Fail(6503);
+  const IntegerResult count =
+      ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
+  if (count.failure != 0) Fail(count.failure);
+  if (count.value == 0) Fail(6502);
+  repeat_count_read_ = true;
+  repeat_count_ = count.value;
+  // The value begins again, empty, after its count; inside parentheses it
+  // is still inside them.
+  length_ = 0;
+  return true;
+}
+
+bool FreeFormReader::TakeQuote(int quote, char* field, int width) {
+  // Only an empty value can be quoted; later in a value a quote is a
+  // character.
+  if (length_ > 0) return TakeOrdinary(quote);
+  TakeQuotedValue(quote, field, width);
+  return false;
+}
+
+bool FreeFormReader::TakeOpeningParenthesis() {
+  // Only an empty plain value opens parentheses. Inside them, up to the
+  // closing one, an opening parenthesis is a character like any other.
+  if (length_ > 0 || InParentheses()) return TakeOrdinary('(');
+  form_ = ValueForm::kParenthesised;
+  return true;
+}
+
+bool FreeFormReader::TakeClosingParenthesis() {
+  if (!InParentheses()) return TakeOrdinary(')');
+  // The character after the parenthesis starts the next value.
+  previous_separator_ = Separator::kBlank;
+  return false;
+}
+
+bool FreeFormReader::TakeOrdinary(int c) {
+  Append(c);
+  if (kBufferShortcuts && !InParentheses()) TakeOrdinaryCharacters();
+  return true;
 }
 
 void FreeFormReader::TakeOrdinaryCharacters() {

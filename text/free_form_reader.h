@@ -35,6 +35,24 @@ class FreeFormReader {
   bool TakeItemValue(char* field, int width, bool* written_directly);
   bool TakePlainRealFromBuffer(float& target);
   void TakeNewValue(char* field, int width);
+  // What one character does to the value being taken: true while the
+  // value goes on, false when the character has ended it.
+  bool TakeValueCharacter(int c, char* field, int width);
+  bool TakeLineEnd(int c);
+  bool TakeBlank();
+  bool TakeComma();
+  bool TakeSlash();
+  bool TakeRepeatCount();
+  bool TakeQuote(int quote, char* field, int width);
+  bool TakeOpeningParenthesis();
+  bool TakeClosingParenthesis();
+  bool TakeOrdinary(int c);
+  // Up to the closing parenthesis, blanks and line ends are dropped and a
+  // comma after the value's first character is one of its characters.
+  bool InParentheses() const { return form_ == ValueForm::kParenthesised; }
+  // A character or a repeat count has been taken for the value; before
+  // that, blanks and line ends only separate it from the previous one.
+  bool ValueStarted() const { return length_ > 0 || repeat_count_read_; }
   void TakeQuotedValue(int quote, char* field, int width);
   void TakeOrdinaryCharacters();
   void StartRepeat();
@@ -66,11 +84,6 @@ class FreeFormReader {
   int length_ = 0;
   char value_[kValueRoom] = {};
 };
-
-// Tests only: switch off (or on again) the shortcut by which plain decimal
-// reals are taken whole from the input buffer, to compare it with reading
-// character by character.
-void SetPlainRealShortcutForTesting(bool enabled);
 
 }  // namespace model
 

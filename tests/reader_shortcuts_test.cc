@@ -1,0 +1,236 @@
+// The reader's shortcuts through the input buffer must leave exactly what
+// taking every byte on its own leaves: the same values to the bit, the same
+// failures, the same place in the file for the next read. Two builds of
+// reader_probe, the programs' reader and one without the shortcuts, read
+// the same files, and their lines are compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text/text_file.h"
+#include "tests/test_support.h"
+
+namespace model_test {
+namespace {
+
+struct ProbeFile {
+  std::string text;
+  std::string items;  // of every read: "r" real, "i" integer, "tw" text of width w
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Shown(const std::string& bytes) {
+  if (bytes.size() > 2000) return "(" + std::to_string(bytes.size()) + " bytes)";
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= ' ' && c < 127) {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// Both probes' lines for the files, in the order of the files.
+struct ProbeLines {
+  std::vector<std::string> with_shortcuts;
+  std::vector<std::string> without_shortcuts;
+};
+
+ProbeLines RunBothProbes(const std::vector<ProbeFile>& files) {
+  TempDir dir;
+  std::string list;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::string name = "f" + std::to_string(k) + ".txt";
+    WriteFile(dir.File(name), files[k].text);
+    list += name + " " + files[k].items + "\n";
+  }
+  WriteFile(dir.File("list"), list);
+  ProbeLines lines;
+  for (const char* probe : {"reader_probe", "reader_probe_without_shortcuts"}) {
+    ProgramResult result = RunProgram(probe, dir.path(), "list");
+    EXPECT_EQ(result.exit_status, 0) << probe << ": " << result.standard_error;
+    EXPECT_EQ(result.standard_error, "") << probe;
+    (lines.with_shortcuts.empty() ? lines.with_shortcuts : lines.without_shortcuts) =
+        Lines(result.standard_output);
+  }
+  return lines;
+}
+
+// Shows the first difference with the text of its file.
+void ExpectSameReads(const std::vector<ProbeFile>& files) {
+  const ProbeLines lines = RunBothProbes(files);
+  // Every file gives one line at least: its last read fails.
+  ASSERT_GE(lines.with_shortcuts.size(), files.size());
+  const std::size_t common = std::min(lines.with_shortcuts.size(), lines.without_shortcuts.size());
+  for (std::size_t k = 0; k < common; ++k) {
+    const std::string& with = lines.with_shortcuts[k];
+    const std::string& without = lines.without_shortcuts[k];
+    if (with == without) continue;
+    const std::size_t file = std::stoul(with.substr(1, with.find('.') - 1));
+    ADD_FAILURE() << "with shortcuts:    " << with << "\nwithout shortcuts: " << without
+                  << "\nitems: " << files[file].items << "\ntext: " << Shown(files[file].text);
+    return;
+  }
+  EXPECT_EQ(lines.with_shortcuts.size(), lines.without_shortcuts.size());
+}
+
+// Values the shortcut takes whole (at most 15 digits, a sign, a point) ...
+const char* const kPlainValues[] = {"1.5", "-0",  "007", "12.", ".25", "-.5", "+3", "42", "0",
+                                    "123456789012345", "12345678901234.5", "-.123456789012345",
+                                    "-2147483648", "99999"};
+// ... and values it must leave to the general reading.
+const char* const kOtherValues[] = {
+    "1234567890123456", "0.000000000000001", "1e3", "1E-3", "2.5d2", "1.5+2", "2-1", "1e",
+    "1.5.5", ".", "-", "+", "abc", "0x10", "1.5x", "16#FF", "'q'", "'1.5'", "''", "\"a b\"",
+    "'x'y", "(4)", "(1 .5)", "()", "3*", "2*7", "2*1.5", "*", "0*1", "x/y", "/", "1.5/", ""};
+const char* const kSeparators[] = {" ",  "\t",   ",",   "\n",     "  ",   " , ", ",,",
+                                   "\r\n", "\r", "\t\t", " \n ", "\t,", "/"};
+const char* const kItems[] = {"r", "r", "r", "r", "r", "i", "t1", "t5", "t17"};
+
+template <std::size_t n>
+const char* Pick(std::mt19937& random, const char* const (&choices)[n], std::size_t first = n) {
+  return choices[random() % (first < n ? first : n)];
+}
+
+// A decimal of any length: short and long digit runs, sign, point, exponent.
+std::string RandomNumber(std::mt19937& random) {
+  std::string text;
+  const unsigned sign = random() % 4;
+  if (sign == 1) text += '-';
+  if (sign == 2) text += '+';
+  const unsigned before = random() % 3 == 0 ? random() % 20 : random() % 6;
+  for (unsigned k = 0; k < before; ++k) text += static_cast<char>('0' + random() % 10);
+  if (random() % 2 == 0) {
+    text += '.';
+    const unsigned after = random() % 3 == 0 ? random() % 20 : random() % 6;
+    for (unsigned k = 0; k < after; ++k) text += static_cast<char>('0' + random() % 10);
+  }
+  if (random() % 6 == 0) {
+    text += "eEdD+-"[random() % 6];
+    if (random() % 3 == 0) text += "+-"[random() % 2];
+    const unsigned digits = random() % 4;
+    for (unsigned k = 0; k < digits; ++k) text += static_cast<char>('0' + random() % 10);
+  }
+  return text;
+}
+
+std::string RandomValue(std::mt19937& random) {
+  switch (random() % 6) {
+    case 0:
+    case 1:
+      return Pick(random, kPlainValues);
+    case 2:
+    case 3:
+      return RandomNumber(random);
+    default:
+      return Pick(random, kOtherValues);
+  }
+}
+
+// Values and separators, mostly the common ones; the last separator is
+// sometimes dropped, so the file ends without a line end.
+std::string RandomText(std::mt19937& random, int values) {
+  std::string text;
+  for (int k = 0; k < values; ++k) {
+    text += RandomValue(random);
+    text += Pick(random, kSeparators, random() % 3 == 0 ? std::size(kSeparators) : 4);
+  }
+  if (random() % 3 == 0 && !text.empty()) text.pop_back();
+  return text;
+}
+
+std::string RandomItems(std::mt19937& random) {
+  std::string items;
+  const unsigned count = 1 + random() % 8;
+  for (unsigned k = 0; k < count; ++k) {
+    items += std::string(k == 0 ? "" : " ") + Pick(random, kItems);
+  }
+  return items;
+}
+
+// One record of `size` bytes (at least 9): four whole numbers, then the
+// filler, so that what follows starts at that offset of the file. A filler
+// of blanks leaves blanks in the buffer where a later, shorter refill ends.
+std::string Record(std::size_t size, char filler) {
+  return "1 2 3 4 " + std::string(size - 9, filler) + "\n";
+}
+
+const char* const kRecordItems[] = {"r r r r", "r i r t5", "t1 r r i", "r r r r t1 r r r r"};
+
+TEST(ReaderShortcuts, BothProbesReadAsTheReaderDoes) {
+  // The probes themselves: a known text gives known lines in both builds.
+  const ProbeLines lines = RunBothProbes({{"1.5 2\n,7\n", "r r"}, {"'ab' 7\n", "t3 i"}});
+  const std::vector<std::string> expected = {
+      "f0.txt 0: r:3FC00000 r:40000000 next 6", "f0.txt 1: r:7FC0DEAD r:40E00000 next 9",
+      "f0.txt 2: F6501",                         "f1.txt 0: t:ab\\x20 i:7 next 7",
+      "f1.txt 1: F6501"};
+  EXPECT_EQ(lines.with_shortcuts, expected);
+  EXPECT_EQ(lines.without_shortcuts, expected);
+}
+
+TEST(ReaderShortcuts, RandomValuesAndSeparators) {
+  std::mt19937 random(4242);
+  std::vector<ProbeFile> files;
+  for (int k = 0; k < 3000; ++k) {
+    files.push_back({RandomText(random, 1 + static_cast<int>(random() % 40)), RandomItems(random)});
+  }
+  ExpectSameReads(files);
+}
+
+TEST(ReaderShortcuts, ValuesAcrossTheEndOfTheInputBuffer) {
+  // The buffer holds the first kInputBufferSize bytes: a value or its
+  // separator that starts just before that offset is split by a refill,
+  // and a file may end exactly there.
+  std::mt19937 random(17);
+  std::vector<ProbeFile> files;
+  for (std::size_t before_end = 0; before_end <= 24; ++before_end) {
+    for (int k = 0; k < 12; ++k) {
+      files.push_back({Record(model::kInputBufferSize - before_end, k % 2 ? 'x' : ' ') +
+                           RandomText(random, 1 + static_cast<int>(random() % 6)),
+                       Pick(random, kRecordItems)});
+    }
+  }
+  for (const char* value : kPlainValues) {
+    const std::size_t length = std::string(value).size();
+    for (std::size_t end : {model::kInputBufferSize, model::kInputBufferSize + 1,
+                            2 * model::kInputBufferSize - 1}) {
+      for (char filler : {' ', 'x'}) {
+        files.push_back({Record(end - length, filler) + value, "r"});
+        files.push_back({Record(end - length - 1, filler) + value + "\n", "r"});
+        files.push_back({Record(end - length - 1, filler) + value + ",", "r"});
+        files.push_back({Record(end - length - 1, filler) + " " + value, "r"});
+      }
+    }
+  }
+  ExpectSameReads(files);
+}
+
+TEST(ReaderShortcuts, LongFileOfPlainValues) {
+  // Many values straddle a refill of the buffer, where the shortcut must
+  // step aside.
+  std::mt19937 random(17);
+  std::string text;
+  for (int k = 0; k < 40000; ++k) {
+    text += std::to_string(random() % 100000) + "." + std::to_string(random() % 1000);
+    text += (k % 23 == 22) ? "\n" : (k % 2 ? "\t" : " ");
+  }
+  ExpectSameReads({{text, "r r r r r r r r r r r r r r r r r r r r r r r"},
+                   {text, "t15 t1 r r r r r r r r r r r r r r r r r r r r r"}});
+}
+
+}  // namespace
+}  // namespace model_test
