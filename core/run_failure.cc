@@ -50,28 +50,100 @@ const char* ConditionText(char letter, int number) {
   return "run-time failure";
 }
 
-RunFailure FileFailure(int number, Statement statement, const char* file_name) {
-  RunFailure failure{'F', number, statement, {}, ConditionText('F', number)};
+namespace {
+
+RunFailure WithCondition(char letter, int number, Statement statement) {
+  RunFailure failure{letter, number, statement, {}, {}};
+  AppendCondition(failure, ConditionText(letter, number));
+  return failure;
+}
+
+// How many bytes of a value the condition line shows at most.
+constexpr std::size_t kShownValueBytes = 40;
+
+}  // namespace
+
+void AppendCondition(RunFailure& failure, std::string_view text) {
+  std::size_t used = std::strlen(failure.condition);
+  for (char c : text) {
+    if (used + 1 >= kConditionRoom) break;
+    failure.condition[used++] = c;
+  }
+  failure.condition[used] = '\0';
+}
+
+void AppendConditionNumber(RunFailure& failure, long long number) {
+  char digits[24];
+  std::size_t count = 0;
+  unsigned long long magnitude =
+      number < 0 ? 0ull - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (number < 0) digits[count++] = '-';
+  char text[24];
+  for (std::size_t i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  AppendCondition(failure, std::string_view(text, count));
+}
+
+void AppendConditionValue(RunFailure& failure, std::string_view value, long long length) {
+  const long long whole = length > static_cast<long long>(value.size())
+                              ? length
+                              : static_cast<long long>(value.size());
+  constexpr char kHex[] = "0123456789ABCDEF";
+  AppendCondition(failure, "\"");
+  const std::size_t shown = value.size() < kShownValueBytes ? value.size() : kShownValueBytes;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
+      const char c = static_cast<char>(byte);
+      AppendCondition(failure, std::string_view(&c, 1));
+    } else {
+      const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      AppendCondition(failure, std::string_view(escaped, 4));
+    }
+  }
+  AppendCondition(failure, "\"");
+  if (static_cast<long long>(shown) < whole) {
+    AppendCondition(failure, " (cut; ");
+    AppendConditionNumber(failure, whole);
+    AppendCondition(failure, " characters)");
+  }
+}
+
+RunFailure FileFailure(int number, Statement statement, const char* file_name, int error_code) {
+  RunFailure failure = WithCondition('F', number, statement);
   if (file_name != nullptr) {
     std::size_t length = std::strlen(file_name);
     if (length >= kFileNameRoom) length = kFileNameRoom - 1;
     std::memcpy(failure.file_name, file_name, length);
+  }
+  if (error_code != 0) {
+    // The system's own words for the cause, in English whatever the locale,
+    // from a table that needs no memory.
+    const char* reason = strerrordesc_np(error_code);
+    AppendCondition(failure, ": ");
+    if (reason != nullptr) {
+      AppendCondition(failure, reason);
+    } else {
+      AppendCondition(failure, "error ");
+      AppendConditionNumber(failure, error_code);
+    }
   }
   return failure;
 }
 
 void RaiseRunFailure(const RunFailure& failure) { throw failure; }
 
-void RaiseFileFailure(int number, Statement statement, const char* file_name) {
-  RaiseRunFailure(FileFailure(number, statement, file_name));
+void RaiseFileFailure(int number, Statement statement, const char* file_name, int error_code) {
+  RaiseRunFailure(FileFailure(number, statement, file_name, error_code));
 }
 
-void RaiseMathFailure(int number) {
-  RaiseRunFailure(RunFailure{'M', number, Statement::kMath, {}, ConditionText('M', number)});
-}
+void RaiseMathFailure(int number) { RaiseRunFailure(WithCondition('M', number, Statement::kMath)); }
 
 void RaiseMemoryFailure(int number) {
-  RaiseRunFailure(RunFailure{'F', number, Statement::kNone, {}, ConditionText('F', number)});
+  RaiseRunFailure(WithCondition('F', number, Statement::kNone));
 }
 
 }  // namespace model

@@ -104,7 +104,7 @@ std::string CheckFailure(const RunFailure& failure) {
   if (!StatementAllowed(known->statements, failure.statement)) {
     return "wrong statement word for " + std::to_string(failure.number);
   }
-  if (failure.condition == nullptr || !IsPlainLine(failure.condition)) {
+  if (!IsPlainLine(failure.condition)) {
     return "condition text missing or not one plain line";
   }
   if (known->condition != nullptr && std::strcmp(known->condition, failure.condition) != 0) {
@@ -191,7 +191,9 @@ std::string CheckErrorReports(std::string_view bytes) {
     at = line_end + 2;
     RunFailure failure = model::FileFailure(number, statement, file_name.c_str());
     failure.letter = letter;
-    failure.condition = condition.c_str();
+    failure.condition[0] = '\0';
+    model::AppendCondition(failure, condition);
+    if (condition.size() >= model::kConditionRoom) return "condition line too long" + where;
     std::string problem = CheckFailure(failure);
     if (!problem.empty()) return problem + where;
   }

@@ -57,7 +57,7 @@ void WriteErrorReport(const RunFailure& failure) {
     WriteText(")");
   }
   WriteText("\r\n- ");
-  WriteText(failure.condition != nullptr ? failure.condition : "");
+  WriteText(failure.condition);
   WriteText("\r\n");
 }
 

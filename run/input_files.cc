@@ -1,5 +1,6 @@
 #include "run/input_files.h"
 
+#include "core/run_failure.h"
 #include "text/free_form_reader.h"
 #include "text/text_file.h"
 
@@ -7,6 +8,73 @@ namespace model {
 namespace {
 
 constexpr const char* kTestSiteFile = "testsitepre.txt";
+
+// Where one read of a file stands, for the report of a read that fails.
+struct ReadPlace {
+  const char* record;  // "test site", "header line", "header" or "reference site"
+  int site;            // the reference site, or 0 for a record without a number
+  int leading_values;  // the identifier and the further value before the columns, or none
+  const char* column;  // what the values after them are: "predictor", "family", ...
+  int value_count;     // how many values the read takes
+};
+
+// Adds to a read failure's condition which record it stands in and which
+// of its values, or for the end of the file how many were still wanted:
+// "(reference site 57, value 12: predictor 10)".
+void AddPlace(RunFailure& failure, const ReadPlace& place, int item) {
+  AppendCondition(failure, " (");
+  AppendCondition(failure, place.record);
+  if (place.site > 0) {
+    AppendCondition(failure, " ");
+    AppendConditionNumber(failure, place.site);
+  }
+  if (place.value_count == 0 || item == 0) {
+    AppendCondition(failure, ")");
+    return;
+  }
+  if (failure.number == 6501) {
+    AppendCondition(failure, ": ");
+    AppendConditionNumber(failure, place.value_count - item + 1);
+    AppendCondition(failure, " of its ");
+    AppendConditionNumber(failure, place.value_count);
+    AppendCondition(failure, " values still wanted)");
+    return;
+  }
+  if (place.leading_values == 0) {
+    AppendCondition(failure, ", ");
+  } else {
+    AppendCondition(failure, ", value ");
+    AppendConditionNumber(failure, item);
+    if (item == 2) {
+      AppendCondition(failure, ")");
+      return;
+    }
+    AppendCondition(failure, ": ");
+  }
+  if (item == 1 && place.leading_values > 0) {
+    AppendCondition(failure, "identifier)");
+    return;
+  }
+  AppendCondition(failure, place.column);
+  AppendCondition(failure, " ");
+  AppendConditionNumber(failure, item - place.leading_values);
+  AppendCondition(failure, ")");
+}
+
+// One read statement of `read`'s items; a read failure leaves with its
+// place added.
+template <typename ReadItems>
+void ReadRecord(FreeFormReader& reader, TextFile& file, const ReadPlace& place,
+                ReadItems&& read_items) {
+  try {
+    reader.BeginRead(file);
+    read_items();
+    reader.EndRead();
+  } catch (RunFailure& failure) {
+    if (failure.statement == Statement::kRead) AddPlace(failure, place, reader.ItemNumber());
+    throw;
+  }
+}
 
 // The 23 predictor values of one site, in file order: integers at
 // positions 6 and 7, reals everywhere else.
@@ -25,9 +93,8 @@ void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
 void ReadTestSite(OpenFiles& files, RunTables& tables) {
   TextFile& file = OpenTextFile(files, kTestSiteFile, OpenStatus::kMustExist);
   FreeFormReader reader;
-  reader.BeginRead(file);
-  ReadPredictorItems(reader, tables.sites, 0);
-  reader.EndRead();
+  ReadRecord(reader, file, ReadPlace{"test site", 0, 0, "predictor", kPredictorCount},
+             [&] { ReadPredictorItems(reader, tables.sites, 0); });
   CloseTextFile(files, file);
 }
 
@@ -35,14 +102,14 @@ void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* fi
   TextFile& file = OpenTextFile(files, file_name, OpenStatus::kMustExist);
   FreeFormReader reader;
   // The header line is skipped whatever it holds.
-  reader.BeginRead(file);
-  reader.EndRead();
+  ReadRecord(reader, file, ReadPlace{"header line", 0, 0, "", 0}, [] {});
   for (int site = 1; site <= kReferenceSiteCount; ++site) {
-    reader.BeginRead(file);
-    reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
-    reader.ReadText(&tables.spare_char, 1);
-    ReadPredictorItems(reader, tables.sites, site);
-    reader.EndRead();
+    ReadRecord(reader, file, ReadPlace{"reference site", site, 2, "predictor", kPredictorCount + 2},
+               [&] {
+                 reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
+                 reader.ReadText(&tables.spare_char, 1);
+                 ReadPredictorItems(reader, tables.sites, site);
+               });
   }
   CloseTextFile(files, file);
 }
@@ -50,31 +117,35 @@ void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* fi
 void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
   const bool family = level == TaxonLevel::kFamily;
   const char* file_name = family ? "referencefamily.txt" : "referencegenus.txt";
-  const int taxon_count = family ? kFamilyCount : kGenusCount;
-  const int name_width = family ? kFamilyNameWidth : kGenusNameWidth;
+  const int taxon_count = TaxonCount(level);
+  const int name_width = NameWidth(level);
   char* names = family ? &tables.family_names[0][0] : &tables.genus_names[0][0];
   float* reference = family ? &tables.family_reference[0][0] : &tables.genus_reference[0][0];
 
   TextFile& file = OpenTextFile(files, file_name, OpenStatus::kCreateIfMissing);
   FreeFormReader reader;
-  reader.BeginRead(file);
-  reader.ReadText(tables.sites.station_id[0], kStationIdWidth);
-  reader.ReadText(&tables.spare_char, 1);
-  for (int taxon = 0; taxon < taxon_count; ++taxon) {
-    reader.ReadText(names + taxon * name_width, name_width);
-  }
-  reader.EndRead();
+  ReadRecord(reader, file,
+             ReadPlace{"header", 0, 2, family ? "family name" : "genus name", taxon_count + 2},
+             [&] {
+               reader.ReadText(tables.sites.station_id[0], kStationIdWidth);
+               reader.ReadText(&tables.spare_char, 1);
+               for (int taxon = 0; taxon < taxon_count; ++taxon) {
+                 reader.ReadText(names + taxon * name_width, name_width);
+               }
+             });
 
   // Record i describes site i, whatever its identifier says; the identifier
   // replaces the one read for that site before.
   for (int site = 1; site <= kReferenceSiteCount; ++site) {
-    reader.BeginRead(file);
-    reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
-    reader.ReadText(&tables.spare_char, 1);
-    for (int taxon = 0; taxon < taxon_count; ++taxon) {
-      reader.ReadReal(reference[taxon * kSiteCount + site]);
-    }
-    reader.EndRead();
+    ReadRecord(reader, file,
+               ReadPlace{"reference site", site, 2, family ? "family" : "genus", taxon_count + 2},
+               [&] {
+                 reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
+                 reader.ReadText(&tables.spare_char, 1);
+                 for (int taxon = 0; taxon < taxon_count; ++taxon) {
+                   reader.ReadReal(reference[taxon * kSiteCount + site]);
+                 }
+               });
   }
 }
 

@@ -189,7 +189,8 @@ TEST(InputLayout, EmptyColumnIsANullWithCommasAndNothingWithTabs) {
   ProgramResult tab_result = RunProgram("VESK_A_S", tabs.path());
   EXPECT_EQ(tab_result.exit_status, 1);
   EXPECT_EQ(tab_result.standard_error,
-            "\r\nrun-time error F6103: READ(referencegenus.txt)\r\n- invalid real\r\n");
+            "\r\nrun-time error F6103: READ(referencegenus.txt)\r\n- invalid real \"ST002\" at line 3 "
+            "(reference site 1, value 233: genus 231)\r\n");
 }
 
 TEST(InputLayout, IdentifierWithABlankMustBeQuoted) {
@@ -215,7 +216,8 @@ TEST(InputLayout, IdentifierWithABlankMustBeQuoted) {
   ProgramResult unquoted_result = RunProgram("VESK_A_R", unquoted.path());
   EXPECT_EQ(unquoted_result.exit_status, 1);
   EXPECT_EQ(unquoted_result.standard_error,
-            "\r\nrun-time error F6101: READ(referencepre_R.txt)\r\n- invalid integer\r\n");
+            "\r\nrun-time error F6101: READ(referencepre_R.txt)\r\n- invalid integer \"15.166351\" at "
+            "line 2 (reference site 1, value 8: predictor 6)\r\n");
 }
 
 }  // namespace

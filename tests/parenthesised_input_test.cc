@@ -71,7 +71,7 @@ TEST(ParenthesisedInput, OpeningParenthesisInParenthesesForAnIntegerPredictor) {
   EXPECT_EQ(result.standard_output, "");
   EXPECT_EQ(result.standard_error,
             "\r\nrun-time error F6504: READ(testsitepre.txt)\r\n"
-            "- quoted or parenthesised value for a number\r\n");
+            "- quoted or parenthesised value for an integer \"(\" at line 1 (test site, predictor 6)\r\n");
   for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
 }
 

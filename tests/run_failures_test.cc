@@ -95,14 +95,22 @@ TEST(RunFailures, MissingReferencePredictorFileComesAfterTheEcho) {
 }
 
 TEST(RunFailures, MissingTaxaFileIsCreatedEmptyAndEndsAtItsFirstRead) {
-  for (const char* missing : {"referencefamily.txt", "referencegenus.txt"}) {
+  struct Case {
+    const char* missing;
+    const char* values;  // the header's values: two, then the taxon names
+  };
+  for (const Case& c : {Case{"referencefamily.txt", "126"}, Case{"referencegenus.txt", "233"}}) {
+    const char* missing = c.missing;
     SCOPED_TRACE(missing);
     TempDir dir;
     SameSiteFixture().WriteTo(dir.path());
     std::filesystem::remove(dir.File(missing));
     ProgramResult result = RunProgram("VESK_B_R", dir.path());
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, FileReport("6501", "READ", missing, "end of file"));
+    EXPECT_EQ(result.standard_error,
+              FileReport("6501", "READ", missing,
+                         std::string("end of file: the file is empty (header: ") + c.values +
+                             " of its " + c.values + " values still wanted)"));
     ASSERT_TRUE(FileExists(dir.File(missing)));
     EXPECT_EQ(ReadFile(dir.File(missing)), "");
     for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
@@ -125,12 +133,17 @@ TEST(RunFailures, MalformedInputNamesNumberStatementAndFile) {
   bad_genus.replace(bad_genus.find(" 1 1 0 0"), 8, " 1 1 x 0");
   Case cases[] = {
       {"column names in the test site file", "testsitepre.txt",
-       "x1 x2 x3\n" + fixture.TestSiteText(), "6103", "invalid real"},
+       "x1 x2 x3\n" + fixture.TestSiteText(), "6103",
+       "invalid real \"x1\" at line 1 (test site, predictor 1)"},
       {"a decimal point at position 6", "testsitepre.txt",
-       "1 2 3 4 5 6.0 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n", "6101", "invalid integer"},
-      {"too few values", "testsitepre.txt", "1 2 3\n", "6501", "end of file"},
-      {"128 reference records", "referencepre_S.txt", short_predictors, "6501", "end of file"},
-      {"a letter among the genus values", "referencegenus.txt", bad_genus, "6103", "invalid real"},
+       "1 2 3 4 5 6.0 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23\n", "6101",
+       "invalid integer \"6.0\" at line 1 (test site, predictor 6)"},
+      {"too few values", "testsitepre.txt", "1 2 3\n", "6501",
+       "end of file after line 1 (test site: 20 of its 23 values still wanted)"},
+      {"128 reference records", "referencepre_S.txt", short_predictors, "6501",
+       "end of file after line 129 (reference site 129: 25 of its 25 values still wanted)"},
+      {"a letter among the genus values", "referencegenus.txt", bad_genus, "6103",
+       "invalid real \"x\" at line 2 (reference site 1, value 4: genus 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +220,9 @@ TEST(RunFailures, InputFilesThatCannotBeRead) {
       // No access at all: every access mode is refused at the open.
       {0000, FileReport("6414", "OPEN", "testsitepre.txt", "access denied")},
       // Write permission only: opened write-only, and the read is refused.
-      {0222, FileReport("6500", "READ", "testsitepre.txt", "read refused by the operating system")},
+      {0222, FileReport("6500", "READ", "testsitepre.txt",
+                      "read refused by the operating system: Bad file descriptor (test site, "
+                      "predictor 1)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -42,10 +42,12 @@ void FreeFormReader::BeginRead(TextFile& file) {
   form_ = ValueForm::kNull;
   repeat_count_read_ = false;
   length_ = 0;
+  item_number_ = 0;
 }
 
 void FreeFormReader::ReadText(char* field, int width) {
   if (file_ == nullptr) return;
+  ++item_number_;
   if (width < 0) width = 0;
   bool written_directly = false;
   if (!TakeItemValue(field, width, &written_directly)) return;
@@ -57,9 +59,10 @@ void FreeFormReader::ReadText(char* field, int width) {
 
 void FreeFormReader::ReadInteger(std::int32_t& target) {
   if (file_ == nullptr) return;
+  ++item_number_;
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
-  if (form_ != ValueForm::kPlain) Fail(6504);
+  if (form_ != ValueForm::kPlain) Fail(6504, "quoted or parenthesised value for an integer");
   const IntegerResult result =
       ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
   if (result.failure != 0) Fail(result.failure);
@@ -68,10 +71,11 @@ void FreeFormReader::ReadInteger(std::int32_t& target) {
 
 void FreeFormReader::ReadReal(float& target) {
   if (file_ == nullptr) return;
+  ++item_number_;
   if (kBufferShortcuts && TakePlainRealFromBuffer(target)) return;
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
-  if (form_ != ValueForm::kPlain) Fail(6504);
+  if (form_ != ValueForm::kPlain) Fail(6504, "quoted or parenthesised value for a real");
   const RealResult result =
       ConvertReal(std::string_view(value_, static_cast<std::size_t>(length_)));
   if (result.failure != 0) Fail(result.failure);
@@ -115,6 +119,7 @@ bool FreeFormReader::TakePlainRealFromBuffer(float& target) {
   previous_separator_ = separator == ',' ? Separator::kComma : Separator::kBlank;
   line_end_consumed_ = separator == '\n';
   at_record_start_ = separator == '\n';
+  if (separator == '\n') ++file_->line_feeds;
   // Rounded twice on purpose, first to double, then to the nearest float.
   target = static_cast<float>(value);
   return true;
@@ -141,9 +146,13 @@ void FreeFormReader::StartRepeat() {
 void FreeFormReader::TakeNewValue(char* field, int width) {
   form_ = ValueForm::kPlain;
   length_ = 0;
+  value_characters_ = 0;
   repeat_count_read_ = false;
   line_end_consumed_ = false;
-  while (TakeValueCharacter(NextChar(), field, width)) {
+  for (;;) {
+    const int c = NextChar();
+    StartValueAt(c);
+    if (!TakeValueCharacter(c, field, width)) break;
   }
   // An empty value, of any form, is a null.
   if (length_ == 0) form_ = ValueForm::kNull;
@@ -215,6 +224,8 @@ bool FreeFormReader::TakeRepeatCount() {
   if (repeat_count_read_) Fail(6503);
   const IntegerResult count =
       ScanInteger(std::string_view(value_, static_cast<std::size_t>(length_)));
+  if (count.failure == 6100) Fail(6100, "repeat count out of range");
+  if (count.failure == 6101) Fail(6101, "invalid repeat count");
   if (count.failure != 0) Fail(count.failure);
   if (count.value == 0) Fail(6502);
   repeat_count_read_ = true;
@@ -222,6 +233,7 @@ bool FreeFormReader::TakeRepeatCount() {
   // The value begins again, empty, after its count; inside parentheses it
   // is still inside them.
   length_ = 0;
+  value_characters_ = 0;
   return true;
 }
 
@@ -267,6 +279,7 @@ void FreeFormReader::TakeOrdinaryCharacters() {
 void FreeFormReader::TakeQuotedValue(int quote, char* field, int width) {
   form_ = ValueForm::kQuoted;
   length_ = 0;
+  value_characters_ = 0;
   std::int64_t count = 0;
   for (;;) {
     int c = NextChar();
@@ -325,6 +338,7 @@ int FreeFormReader::NextChar() {
       if (at_record_start_) Fail(6501);
       c = '\n';
     }
+    if (c == '\n') ++file_->line_feeds;
   }
   at_record_start_ = c == '\n';
   return c;
@@ -339,10 +353,39 @@ void FreeFormReader::Append(int c) {
   // Characters beyond the buffer are dropped; a value that fills it is too
   // long for a number.
   if (length_ < kValueRoom) value_[length_++] = static_cast<char>(c);
+  ++value_characters_;
 }
 
-void FreeFormReader::Fail(int number) {
-  RaiseFileFailure(number, Statement::kRead, file_->name);
+void FreeFormReader::StartValueAt(int c) {
+  // A value's line is where its first character stands; blanks, line ends
+  // and commas before it only separate.
+  if (ValueStarted() || c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r') return;
+  value_line_ = file_->line_feeds + 1;
+}
+
+void FreeFormReader::Fail(int number, const char* subject) {
+  RunFailure failure = FileFailure(number, Statement::kRead, file_->name);
+  if (number == 6501) {
+    // The line feed that ended the last line has been taken: the file has
+    // no further value after it.
+    if (file_->line_feeds == 0) {
+      AppendCondition(failure, ": the file is empty");
+    } else {
+      AppendCondition(failure, " after line ");
+      AppendConditionNumber(failure, file_->line_feeds);
+    }
+    RaiseRunFailure(failure);
+  }
+  if (subject != nullptr) {
+    failure.condition[0] = '\0';
+    AppendCondition(failure, subject);
+  }
+  AppendCondition(failure, " ");
+  AppendConditionValue(failure, std::string_view(value_, static_cast<std::size_t>(length_)),
+                       value_characters_);
+  AppendCondition(failure, " at line ");
+  AppendConditionNumber(failure, value_line_);
+  RaiseRunFailure(failure);
 }
 
 }  // namespace model

@@ -21,6 +21,10 @@ class FreeFormReader {
   void ReadReal(float& target);
   void EndRead();
 
+  // Which item of the read (1 for the first) is being read or was read
+  // last; 0 before the first. Lets the caller say where a failure stands.
+  int ItemNumber() const { return item_number_; }
+
  private:
   enum class Separator : unsigned char { kComma, kBlank, kSlash };
   enum class ValueForm : unsigned char { kNull, kPlain, kQuoted, kParenthesised };
@@ -59,7 +63,11 @@ class FreeFormReader {
   int NextChar();
   void SkipRestOfRecord();
   void Append(int c);
-  [[noreturn]] void Fail(int number);
+  void StartValueAt(int c);
+  // Raises the READ failure `number`; `subject` names what the value was
+  // read as where the number's own text does not ("repeat count"), and a
+  // failure of a value shows the value and its line.
+  [[noreturn]] void Fail(int number, const char* subject = nullptr);
 
   TextFile* file_ = nullptr;
 
@@ -83,6 +91,11 @@ class FreeFormReader {
   std::int32_t repeat_count_ = 0;
   int length_ = 0;
   char value_[kValueRoom] = {};
+  // For reports: every character of the value, also those dropped, the
+  // line the value began on, and the item being read.
+  std::int64_t value_characters_ = 0;
+  long long value_line_ = 0;
+  int item_number_ = 0;
 };
 
 }  // namespace model

@@ -221,7 +221,7 @@ int RefillAndReadByte(TextFile& file) {
   do {
     count = read(file.descriptor, file.input, kInputBufferSize);
   } while (count < 0 && errno == EINTR);
-  if (count < 0) RaiseFileFailure(6500, Statement::kRead, file.name);
+  if (count < 0) RaiseFileFailure(6500, Statement::kRead, file.name, errno);
   if (count == 0) {
     file.input_exhausted = true;
     return -1;

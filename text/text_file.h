@@ -31,6 +31,7 @@ struct TextFile {
   std::size_t input_next;
   std::size_t input_end;
   bool input_exhausted;      // the operating system reported the end
+  long long line_feeds;      // line feeds the reading has taken, for reports
   unsigned long long device;  // identity of the file, to recognise another
   unsigned long long inode;   // name of a file that is already open
   TextFile* next_open;       // OpenFiles, in the order of opening
