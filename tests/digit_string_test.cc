@@ -170,30 +170,8 @@ std::string Exponent(float value) {
   return std::string(text, length);
 }
 
-TEST(FixedFormTest, TwoDecimalsCutTheDigitStringNotTheStoredValue) {
-  const FormCase cases[] = {
-      {0x00000000u, ".00"},     {0x80000000u, ".00"},     {0x3f800000u, "1.00"},
-      {0x3f000000u, ".50"},     {0xbf000000u, "-.50"},    {0x42f6e979u, "123.46"},
-      {0x4b189680u, "10000000.00"},
-      {0xbb23d70au, ".00"},     // -0.0025 stored just under: n = 0, digit 2
-      {0x3dcccccdu, ".10"},     {0x3ba3d70au, ".00"},     // 0.005 stored 0.00499...
-      {0x3c75c28fu, ".01"},     // 0.015 stored 0.01499...
-      {0x3e000000u, ".13"},     {0x3ec00000u, ".38"},     // exact halves
-      {0xbe000000u, "-.13"},
-      {0x3f7eb852u, "1.00"},    // 0.995 stored 0.99500000476...
-      {0x411feb85u, "9.99"},    // 9.995 stored 9.99499988...
-      {0x402b3333u, "2.67"},    // 2.675 stored 2.67499995...
-      {0x42c7fae1u, "99.99"},   {0x42c7fd71u, "100.00"},  // 99.995 carries
-      {0xbb83126fu, ".00"},     // -0.004
-      {0xb9d1b717u, ".00"},     // -0.0004: first digit beyond the last decimal
-      {0xbba71de7u, "-.01"},    // -0.0051
-      {0xc11fd70au, "-9.99"},   {0xc1200000u, "-10.00"},
-      {0x3ba3d70bu, ".01"},     // 0.005000000353: n = 0 and a 5
-  };
-  for (const FormCase& c : cases) {
-    EXPECT_EQ(Fixed(FromBits(c.bits), 2), c.expected) << std::hex << "bits 0x" << c.bits;
-  }
-}
+// Two decimals: the table of the "F5.2" fields (formatted writer tests)
+// checks the fixed form and the field from one list of values.
 
 TEST(FixedFormTest, SixDecimalsKeepSevenSignificantDigits) {
   const FormCase cases[] = {

@@ -351,10 +351,18 @@ void CheckExpectedValueFile(const std::string& file, const std::vector<std::stri
   double weight_sum = 0.0;
   for (double w : selection.weight) weight_sum += w;
   int compared = 0;
+  int cut = 0;     // names longer than their field, written cut
+  int quoted = 0;  // names with a blank or a slash, which only a quoted value holds
   for (std::size_t j = 0; j < names.size(); ++j) {
     SCOPED_TRACE("taxon " + std::to_string(j + 1) + " " + names[j]);
     std::string line = file.substr(j * record, record);
     EXPECT_EQ(line.substr(0, width), Fitted(names[j], width));
+    const std::string written = line.substr(0, width);
+    if (names[j].size() > width && written == names[j].substr(0, width)) ++cut;
+    if (written.find('/') != std::string::npos ||
+        written.find_last_not_of(' ') > written.find(' ')) {
+      ++quoted;
+    }
     std::string field = line.substr(width, 5);
     EXPECT_TRUE(IsTwoDecimalField(field)) << "«" << field << "»";
     EXPECT_EQ(line.substr(width + 5), "\r\n");
@@ -380,6 +388,9 @@ void CheckExpectedValueFile(const std::string& file, const std::vector<std::stri
     }
   }
   EXPECT_GT(compared, static_cast<int>(names.size()) * 9 / 10);
+  // The example names reach both edges of the name field.
+  EXPECT_GE(cut, 3);
+  EXPECT_GE(quoted, 1);
 }
 
 void CheckFlagFile(const std::string& file, const char* column, const Selection& selection) {
@@ -407,31 +418,16 @@ void CheckFlagFile(const std::string& file, const char* column, const Selection&
   EXPECT_LE(flagged, selection.selected + undecided);
 }
 
-// The echo: six console lines (the leading blank of each record not shown),
-// separated by CR LF and followed by one; positions 6 and 7 exact, every
-// other value agreeing with the input to 7 significant digits.
+// The echo's values, read back from standard output in order: positions 6
+// and 7 exact, every other value agreeing with the input to 7 significant
+// digits, and the CR LF that ends the run. The records' layout, the same
+// for any values, is checked byte for byte by the echo tests.
 void CheckEcho(const std::string& output, int echo_count) {
   ASSERT_GE(output.size(), 2u);
   EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < output.size()) {
-    std::size_t end = output.find("\r\n", at);
-    if (end == std::string::npos) end = output.size();
-    lines.push_back(output.substr(at, end - at));
-    at = end + 2;
-  }
-  std::vector<std::size_t> lengths = {63, 71, 63, 63, 63, echo_count == 23 ? 31u : 15u};
-  std::vector<std::size_t> per_line = {4, 5, 4, 4, 4, echo_count == 23 ? 2u : 1u};
-  ASSERT_EQ(lines.size(), lengths.size()) << output;
   std::vector<std::string> values;
-  for (std::size_t l = 0; l < lines.size(); ++l) {
-    EXPECT_EQ(lines[l].size(), lengths[l]) << "line " << l + 1 << " «" << lines[l] << "»";
-    auto line_values = LineValues(lines[l]);
-    EXPECT_EQ(line_values.size(), per_line[l]) << "line " << l + 1;
-    values.insert(values.end(), line_values.begin(), line_values.end());
-  }
-  ASSERT_EQ(values.size(), static_cast<std::size_t>(echo_count));
+  for (const auto& line : FileLines(output)) values.insert(values.end(), line.begin(), line.end());
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(echo_count)) << output;
   const Predictors& input = Examples().test_site;
   for (int k = 1; k <= echo_count; ++k) {
     const std::string& echoed = values[static_cast<std::size_t>(k - 1)];
@@ -506,58 +502,56 @@ std::string ProgramName(const testing::TestParamInfo<Program>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ExampleRun, testing::ValuesIn(kPrograms), ProgramName);
 
-// The example files hold what the programs read, in the shapes that make
-// the runs above worth something: names longer than their fields, quoted
-// names, both kinds of taxon value, distinct R and S surveys.
-TEST(ExampleData, HasTheShapeOfARealWorkingDirectory) {
-  const ExampleData& data = Examples();
-  ASSERT_EQ(data.family.names.size(), static_cast<std::size_t>(kFamilyCount));
-  ASSERT_EQ(data.genus.names.size(), static_cast<std::size_t>(kGenusCount));
-  auto longer = [](const std::vector<std::string>& names, std::size_t width) {
-    return std::count_if(names.begin(), names.end(),
-                         [&](const std::string& n) { return n.size() > width; });
-  };
-  EXPECT_GE(longer(data.family.names, 17), 3);
-  EXPECT_GE(longer(data.genus.names, 23), 3);
-  EXPECT_NE(ExampleFile("referencegenus.txt").find('\''), std::string::npos);
+// What a run leaves: the echo on standard output and the four files.
+struct RunOutputs {
+  ProgramResult result;
+  std::string files[4];
+};
 
-  for (const TaxaFile* taxa : {&data.family, &data.genus}) {
-    bool presence = false;
-    bool abundance = false;
-    for (const auto& row : taxa->values) {
-      for (double v : row) {
-        EXPECT_GE(v, 0.0);
-        EXPECT_LT(v, 100.0);
-        abundance = abundance || (v != 0.0 && v != 1.0);
-        presence = presence || v == 1.0;
-      }
-    }
-    EXPECT_TRUE(presence);
-    EXPECT_TRUE(abundance);
-    EXPECT_EQ(taxa->ids, data.genus.ids);
-  }
-  EXPECT_EQ(data.genus.ids.front(), "RS001");
-  EXPECT_EQ(data.genus.ids.back(), "RS129");
+const char* const kOutputFiles[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
 
-  int moved = 0;
-  for (int site = 0; site < kSiteCount; ++site) {
-    for (int k = 1; k <= 23; ++k) {
-      double s = data.reference_s[static_cast<std::size_t>(site)].x[static_cast<std::size_t>(k)];
-      double r = data.reference_r[static_cast<std::size_t>(site)].x[static_cast<std::size_t>(k)];
-      moved += s != r;
-      if (k == 6 || k == 7) {
-        EXPECT_GE(s, 1e4);
-        EXPECT_LE(s, 1e6);
-      } else if (k == 22 || k == 23) {
-        EXPECT_GE(s, 1e4);
-        EXPECT_LE(s, 1e5);
-      } else {
-        EXPECT_GE(s, 0.0);
-        EXPECT_LE(s, 1500.0);
-      }
-    }
+RunOutputs RunIn(const TempDir& dir, const char* program) {
+  RunOutputs outputs{RunProgram(program, dir.path()), {}};
+  for (int f = 0; f < 4; ++f) {
+    const std::string path = dir.File(kOutputFiles[f]);
+    if (FileExists(path)) outputs.files[f] = ReadFile(path);
   }
-  EXPECT_GT(moved, kSiteCount * 10);
+  return outputs;
+}
+
+// Each program reads the reference predictor file of its variant's second
+// letter and no other: without the other survey it writes the same bytes,
+// and with its own survey replaced by the other one (whose measurements
+// differ) its results change.
+TEST(ExampleSurveys, EachProgramReadsTheSurveyOfItsVariant) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    const char* own = ReadsRFile(program) ? "referencepre_R.txt" : "referencepre_S.txt";
+    const char* other = ReadsRFile(program) ? "referencepre_S.txt" : "referencepre_R.txt";
+
+    TempDir complete;
+    for (const char* name : kInputFiles) WriteFile(complete.File(name), ExampleFile(name));
+    const RunOutputs expected = RunIn(complete, program.name);
+    ASSERT_EQ(expected.result.exit_status, 0) << expected.result.standard_error;
+
+    TempDir without_other;
+    for (const char* name : kInputFiles) {
+      if (std::string(name) != other) WriteFile(without_other.File(name), ExampleFile(name));
+    }
+    const RunOutputs alone = RunIn(without_other, program.name);
+    EXPECT_EQ(alone.result.exit_status, 0) << alone.result.standard_error;
+    EXPECT_EQ(alone.result.standard_output, expected.result.standard_output);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(alone.files[f], expected.files[f]) << kOutputFiles[f];
+
+    TempDir swapped;
+    for (const char* name : kInputFiles) WriteFile(swapped.File(name), ExampleFile(name));
+    WriteFile(swapped.File(own), ExampleFile(other));
+    const RunOutputs changed = RunIn(swapped, program.name);
+    EXPECT_EQ(changed.result.exit_status, 0) << changed.result.standard_error;
+    bool any_differs = false;
+    for (int f = 0; f < 4; ++f) any_differs = any_differs || changed.files[f] != expected.files[f];
+    EXPECT_TRUE(any_differs) << "the other survey gives the same results";
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "text/digit_string.h"
 #include "text/output_channel.h"
 #include "text/text_file.h"
 #include "tests/test_support.h"
@@ -53,40 +55,65 @@ class FormattedWriterTest : public ::testing::Test {
   model::OpenFiles files_;
 };
 
-struct F52Case {
+// Every real written with two decimals, once: the fixed-form text that its
+// digit string gives, and the "F5.2" field of an expected-value record,
+// which is that text right-justified, or five asterisks when it is longer.
+struct TwoDecimalCase {
   std::uint32_t bits;
+  const char* text;   // the fixed form with 2 decimals
   const char* field;  // 5 characters
 };
 
+// clang-format off
+const TwoDecimalCase kTwoDecimalCases[] = {
+    {0x00000000u, ".00", "  .00"},
+    {0x80000000u, ".00", "  .00"},               // -0
+    {0x3f800000u, "1.00", " 1.00"},
+    {0x3f000000u, ".50", "  .50"},
+    {0xbf000000u, "-.50", " -.50"},
+    {0x3e800000u, ".25", "  .25"},
+    {0x42f6e979u, "123.46", "*****"},            // 123.456
+    {0x4b189680u, "10000000.00", "*****"},       // 10 000 000
+    {0xbb23d70au, ".00", "  .00"},               // -0.0025 stored just under: n = 0, digit 2
+    {0x4640e6b6u, "12345.68", "*****"},          // 12345.678
+    {0x49742408u, "1000001.00", "*****"},        // 1000000.5: seven digits, half up
+    {0x3dcccccdu, ".10", "  .10"},               // 0.1
+    {0x3ba3d70au, ".00", "  .00"},               // 0.005, stored 0.00499...
+    {0x3ba3d70bu, ".01", "  .01"},               // 0.005000000353: n = 0 and a 5
+    {0x3c75c28fu, ".01", "  .01"},               // 0.015, stored 0.01499...
+    {0x3e000000u, ".13", "  .13"},               // 0.125, exact half
+    {0x3ec00000u, ".38", "  .38"},               // 0.375, exact half
+    {0xbe000000u, "-.13", " -.13"},              // -0.125: away from zero
+    {0x3f7eb852u, "1.00", " 1.00"},              // 0.995, stored 0.99500000476...
+    {0x411feb85u, "9.99", " 9.99"},              // 9.995, stored 9.99499988...
+    {0x402b3333u, "2.67", " 2.67"},              // 2.675, stored 2.67499995...
+    {0x42c7fae1u, "99.99", "99.99"},             // 99.99
+    {0x42c7fd71u, "100.00", "*****"},            // 99.995 carries to 100.00
+    {0xbb83126fu, ".00", "  .00"},               // -0.004: no minus sign
+    {0xb9d1b717u, ".00", "  .00"},               // -0.0004: first digit beyond the last decimal
+    {0xbba71de7u, "-.01", " -.01"},              // -0.0051
+    {0xc11fd70au, "-9.99", "-9.99"},             // -9.99
+    {0xc1200000u, "-10.00", "*****"},            // -10
+    // The largest floats: 39 integer digits, 7 of them significant.
+    {0x7f7fffffu, "340282300000000000000000000000000000000.00", "*****"},
+    {0xff7fffffu, "-340282300000000000000000000000000000000.00", "*****"},
+};
+// clang-format on
+
+TEST(TwoDecimalsTest, FixedFormCutsTheDigitStringNotTheStoredValue) {
+  for (const TwoDecimalCase& c : kTwoDecimalCases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "bits 0x" << c.bits);
+    char text[model::kNumberTextRoom];
+    const std::size_t length = model::FixedForm(FromBits(c.bits), 2, text);
+    const std::string expected = c.text;
+    // A text longer than the room is measured in full and written cut.
+    EXPECT_EQ(length, expected.size());
+    EXPECT_EQ(std::string(text), expected.substr(0, model::kNumberTextRoom - 1));
+  }
+}
+
 TEST_F(FormattedWriterTest, ExpectedValueFieldsRoundTheDigitStringHalfUp) {
-  const F52Case cases[] = {
-      {0x00000000u, "  .00"},  {0x80000000u, "  .00"},  // 0 and -0
-      {0x3f800000u, " 1.00"},  {0x3f000000u, "  .50"},  {0xbf000000u, " -.50"},
-      {0x3e800000u, "  .25"},
-      {0x42f6e979u, "*****"},  // 123.456
-      {0x4b189680u, "*****"},  // 10 000 000
-      {0xbb23d70au, "  .00"},  // -0.0025
-      {0x4640e6b6u, "*****"},  // 12345.678
-      {0x49742408u, "*****"},  // 1000000.5
-      {0x3dcccccdu, "  .10"},  // 0.1
-      {0x3ba3d70au, "  .00"},  // 0.005, stored just under
-      {0x3c75c28fu, "  .01"},  // 0.015, stored just under
-      {0x3e000000u, "  .13"},  // 0.125, exact half
-      {0x3ec00000u, "  .38"},  // 0.375, exact half
-      {0x3f7eb852u, " 1.00"},  // 0.995, stored just over
-      {0x411feb85u, " 9.99"},  // 9.995, stored just under
-      {0x402b3333u, " 2.67"},  // 2.675, stored just under
-      {0x42c7fae1u, "99.99"},  // 99.99
-      {0x42c7fd71u, "*****"},  // 99.995 rounds to 100.00
-      {0xbb83126fu, "  .00"},  // -0.004: no minus sign
-      {0xb9d1b717u, "  .00"},  // -0.0004
-      {0xbba71de7u, " -.01"},  // -0.0051
-      {0xc11fd70au, "-9.99"},  // -9.99
-      {0xc1200000u, "*****"},  // -10
-      {0x7f7fffffu, "*****"},  // the largest float
-      {0xff7fffffu, "*****"},
-  };
-  for (const F52Case& c : cases) {
+  for (const TwoDecimalCase& c : kTwoDecimalCases) {
     EXPECT_EQ(FamilyRecord("FamilyA          ", FromBits(c.bits)),
               std::string("FamilyA          ") + c.field + "\r\n")
         << std::hex << "bits 0x" << c.bits;

@@ -198,45 +198,8 @@ TEST_F(FreeFormWriterTest, NumberThatExactlyFillsTheRoomStartsTheNextRecord) {
   EXPECT_EQ(bytes, " " + text.substr(0, 63) + "       1.000000\r\n");
 }
 
-// The echo of a test site: 5 reals, 2 integers, then reals.
-void WriteEcho(FreeFormWriter& w, OutputChannel& ch, const float (&reals)[23],
-               const std::int32_t (&integers)[2], int count) {
-  w.BeginWrite(ch);
-  for (int k = 1; k <= count; ++k) {
-    if (k == 6 || k == 7) {
-      w.AddInteger(integers[k - 6]);
-    } else {
-      w.AddReal(reals[k - 1]);
-    }
-  }
-  w.EndWrite();
-}
-
-TEST_F(FreeFormWriterTest, EchoOfTwentyThreeValuesMakesSixRecords) {
-  float reals[23] = {1.5f, 0.25f, 12.0f, 100.0f, 0.0f};
-  for (int k = 8; k <= 23; ++k) reals[k - 1] = static_cast<float>(k) * -0.125f;
-  reals[7] = 2.5f;
-  reals[8] = -3.75f;
-  const std::int32_t integers[2] = {86400, 1250000};
-
-  std::vector<std::string> records = Records(Written([&](FreeFormWriter& w, OutputChannel& ch) {
-    WriteEcho(w, ch, reals, integers, 23);
-  }));
-  ASSERT_EQ(records.size(), 6u);
-  const std::size_t lengths[] = {64, 72, 64, 64, 64, 32};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(records[i].size(), lengths[i]) << "record " << i + 1;
-  EXPECT_EQ(records[0], "        1.500000    2.500000E-01       12.000000      100.000000");
-  EXPECT_EQ(records[1],
-            "    0.000000E+00       86400     1250000        2.500000       -3.750000");
-  EXPECT_EQ(records[2], "       -1.250000       -1.375000       -1.500000       -1.625000");
-  EXPECT_EQ(records[5], "       -2.750000       -2.875000");
-
-  records = Records(Written([&](FreeFormWriter& w, OutputChannel& ch) {
-    WriteEcho(w, ch, reals, integers, 22);
-  }));
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records[5], "       -2.750000");
-}
+// The echo's records (5 reals, 2 integers, then reals) are tested with the
+// echo itself, on this writer and end to end.
 
 TEST_F(FreeFormWriterTest, EachWriteStartsAfresh) {
   std::string bytes = Written([](FreeFormWriter& w, OutputChannel& ch) {

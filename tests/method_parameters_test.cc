@@ -4,14 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
+#include "variants/program_definitions.h"
 
 namespace {
 
 using model::BuiltInMethodParameters;
+using model::kProgramDefinitions;
 using model::ModelVariant;
+using model::ProgramDefinition;
 using model::TaxonLevel;
 using model::WeightingMethod;
 using model_test::Bits;
@@ -19,23 +24,38 @@ using V = ModelVariant;
 constexpr TaxonLevel kFamily = TaxonLevel::kFamily;
 constexpr TaxonLevel kGenus = TaxonLevel::kGenus;
 
-// Each radius as its shortest decimal and as its bit pattern: the decimal
-// read as a 32-bit real must give exactly those bits, and so must the
-// built-in table, which holds the bits.
+// Each radius as its shortest decimal and as its bit pattern. The built-in
+// value must be the 32-bit real that the decimal reads as, and must have
+// exactly those bits: two ways of writing the same value, each checked
+// against the table.
 struct Radius {
   const char* decimal;
   std::uint32_t bits;
 };
 
 void ExpectRadius(float actual, const Radius& radius) {
-  const float read = std::strtof(radius.decimal, nullptr);
-  EXPECT_EQ(Bits(read), radius.bits) << radius.decimal << " reads as " << model_test::Hex(read);
+  EXPECT_SAME_REAL(actual, std::strtof(radius.decimal, nullptr)) << " read from " << radius.decimal;
   EXPECT_EQ(Bits(actual), radius.bits)
       << radius.decimal << " built in as " << model_test::Hex(actual);
 }
 
+// The definition of the named program in the built program table; null,
+// with a failure, when the table does not hold it.
+const ProgramDefinition* Definition(const std::string& name) {
+  for (const ProgramDefinition& program : kProgramDefinitions) {
+    if (name == program.name) return &program;
+  }
+  ADD_FAILURE() << name << " is not in the program table";
+  return nullptr;
+}
+
+// The parameters of one level as the program table holds them.
+const model::MethodParameters& Level(const ProgramDefinition& program, TaxonLevel level) {
+  return level == TaxonLevel::kFamily ? program.family : program.genus;
+}
+
 struct TulmCase {
-  const char* program;
+  const char* program;  // the program's name and the level
   ModelVariant variant;
   TaxonLevel level;
   Radius inner, outer, weight;
@@ -73,7 +93,7 @@ const TulmCase kTulmCases[] = {
 // clang-format on
 
 struct PirlCase {
-  const char* program;
+  const char* program;  // the program's name and the level
   ModelVariant variant;
   TaxonLevel level;
   Radius inner, outer;
@@ -110,34 +130,47 @@ const PirlCase kPirlCases[] = {
 };
 // clang-format on
 
+// The program's name, the part of a case label before the level.
+std::string ProgramName(const char* label) {
+  const std::string text = label;
+  return text.substr(0, text.find(' '));
+}
+
+void ExpectTulmSet(const model::MethodParameters& all, const TulmCase& c) {
+  const model::TulmParameters& p = all.tulm;
+  ExpectRadius(p.inner_radius, c.inner);
+  ExpectRadius(p.outer_radius, c.outer);
+  ExpectRadius(p.weight_radius, c.weight);
+  EXPECT_EQ(p.min_sites, c.min_sites);
+  EXPECT_SAME_REAL(p.weight_exponent, std::strtof(c.exponent, nullptr));
+  EXPECT_GT(p.inner_radius, 0.0f);
+  EXPECT_LT(p.inner_radius, p.outer_radius);
+  EXPECT_LE(p.outer_radius, p.weight_radius);
+  // Only the method's own member is filled.
+  EXPECT_EQ(all.vesk.neighbour_count, 0);
+  EXPECT_EQ(
+      Bits(all.pirl.inner_radius) | Bits(all.pirl.outer_radius) | Bits(all.pirl.weight_exponent),
+      0u);
+  EXPECT_EQ(all.pirl.min_sites, 0);
+}
+
 TEST(MethodParametersTest, TulmSets) {
   for (const TulmCase& c : kTulmCases) {
     SCOPED_TRACE(c.program);
-    const model::MethodParameters all =
-        BuiltInMethodParameters(WeightingMethod::kTulm, c.variant, c.level);
-    const model::TulmParameters& p = all.tulm;
-    ExpectRadius(p.inner_radius, c.inner);
-    ExpectRadius(p.outer_radius, c.outer);
-    ExpectRadius(p.weight_radius, c.weight);
-    EXPECT_EQ(p.min_sites, c.min_sites);
-    EXPECT_SAME_REAL(p.weight_exponent, std::strtof(c.exponent, nullptr));
-    EXPECT_GT(p.inner_radius, 0.0f);
-    EXPECT_LT(p.inner_radius, p.outer_radius);
-    EXPECT_LE(p.outer_radius, p.weight_radius);
-    // Only the method's own member is filled.
-    EXPECT_EQ(all.vesk.neighbour_count, 0);
-    EXPECT_EQ(
-        Bits(all.pirl.inner_radius) | Bits(all.pirl.outer_radius) | Bits(all.pirl.weight_exponent),
-        0u);
-    EXPECT_EQ(all.pirl.min_sites, 0);
+    ExpectTulmSet(BuiltInMethodParameters(WeightingMethod::kTulm, c.variant, c.level), c);
+    const ProgramDefinition* program = Definition(ProgramName(c.program));
+    ASSERT_NE(program, nullptr);
+    SCOPED_TRACE("in the program table");
+    ExpectTulmSet(Level(*program, c.level), c);
   }
 }
 
 TEST(MethodParametersTest, TulmOuterEqualsWeightRadiusOnlyWhereBuiltSo) {
   int equal = 0;
   for (const TulmCase& c : kTulmCases) {
-    const model::TulmParameters p =
-        BuiltInMethodParameters(WeightingMethod::kTulm, c.variant, c.level).tulm;
+    const ProgramDefinition* program = Definition(ProgramName(c.program));
+    ASSERT_NE(program, nullptr);
+    const model::TulmParameters p = Level(*program, c.level).tulm;
     if (Bits(p.outer_radius) == Bits(p.weight_radius)) {
       ++equal;
       EXPECT_EQ(c.level, TaxonLevel::kFamily) << c.program;
@@ -147,23 +180,29 @@ TEST(MethodParametersTest, TulmOuterEqualsWeightRadiusOnlyWhereBuiltSo) {
   EXPECT_EQ(equal, 2);
 }
 
+void ExpectPirlSet(const model::MethodParameters& all, const PirlCase& c) {
+  const model::PirlParameters& p = all.pirl;
+  ExpectRadius(p.inner_radius, c.inner);
+  ExpectRadius(p.outer_radius, c.outer);
+  EXPECT_EQ(p.min_sites, c.min_sites);
+  EXPECT_SAME_REAL(p.weight_exponent, std::strtof(c.exponent, nullptr));
+  EXPECT_GT(p.inner_radius, 0.0f);
+  EXPECT_LT(p.inner_radius, p.outer_radius);
+  EXPECT_EQ(all.vesk.neighbour_count, 0);
+  EXPECT_EQ(Bits(all.tulm.inner_radius) | Bits(all.tulm.outer_radius) |
+                Bits(all.tulm.weight_radius) | Bits(all.tulm.weight_exponent),
+            0u);
+  EXPECT_EQ(all.tulm.min_sites, 0);
+}
+
 TEST(MethodParametersTest, PirlSets) {
   for (const PirlCase& c : kPirlCases) {
     SCOPED_TRACE(c.program);
-    const model::MethodParameters all =
-        BuiltInMethodParameters(WeightingMethod::kPirl, c.variant, c.level);
-    const model::PirlParameters& p = all.pirl;
-    ExpectRadius(p.inner_radius, c.inner);
-    ExpectRadius(p.outer_radius, c.outer);
-    EXPECT_EQ(p.min_sites, c.min_sites);
-    EXPECT_SAME_REAL(p.weight_exponent, std::strtof(c.exponent, nullptr));
-    EXPECT_GT(p.inner_radius, 0.0f);
-    EXPECT_LT(p.inner_radius, p.outer_radius);
-    EXPECT_EQ(all.vesk.neighbour_count, 0);
-    EXPECT_EQ(Bits(all.tulm.inner_radius) | Bits(all.tulm.outer_radius) |
-                  Bits(all.tulm.weight_radius) | Bits(all.tulm.weight_exponent),
-              0u);
-    EXPECT_EQ(all.tulm.min_sites, 0);
+    ExpectPirlSet(BuiltInMethodParameters(WeightingMethod::kPirl, c.variant, c.level), c);
+    const ProgramDefinition* program = Definition(ProgramName(c.program));
+    ASSERT_NE(program, nullptr);
+    SCOPED_TRACE("in the program table");
+    ExpectPirlSet(Level(*program, c.level), c);
   }
 }
 
@@ -180,14 +219,41 @@ TEST(MethodParametersTest, VeskNeighbourCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
+    const ProgramDefinition* program = Definition(c.program);
+    ASSERT_NE(program, nullptr);
     for (TaxonLevel level : {TaxonLevel::kFamily, TaxonLevel::kGenus}) {
-      const model::MethodParameters all =
+      const std::int32_t expected = level == TaxonLevel::kFamily ? c.family : c.genus;
+      const model::MethodParameters built =
           BuiltInMethodParameters(WeightingMethod::kVesk, c.variant, level);
-      EXPECT_EQ(all.vesk.neighbour_count, level == TaxonLevel::kFamily ? c.family : c.genus);
-      EXPECT_EQ(Bits(all.tulm.inner_radius) | Bits(all.pirl.inner_radius), 0u);
-      EXPECT_EQ(all.tulm.min_sites | all.pirl.min_sites, 0);
+      for (const model::MethodParameters* all : {&Level(*program, level), &built}) {
+        EXPECT_EQ(all->vesk.neighbour_count, expected);
+        EXPECT_EQ(Bits(all->tulm.inner_radius) | Bits(all->pirl.inner_radius), 0u);
+        EXPECT_EQ(all->tulm.min_sites | all->pirl.min_sites, 0);
+      }
     }
   }
+}
+
+// The program table against the programs' names: the method and variant
+// that each name spells, the reference predictor file that the variant's
+// second letter picks, and the echo count (22 for TULM_B_S alone).
+TEST(ProgramDefinitionsTest, EveryNameOnceWithWhatItSpells) {
+  const char* const kMethodNames[] = {"VESK", "TULM", "PIRL"};
+  const char* const kVariantNames[] = {"A_S", "A_R", "S_S", "S_R", "B_S", "B_R"};
+  std::set<std::string> seen;
+  for (const ProgramDefinition& program : kProgramDefinitions) {
+    const std::string name = program.name;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(seen.insert(name).second) << "twice in the table";
+    ASSERT_EQ(name.size(), 8u);
+    EXPECT_EQ(name.substr(0, 4), kMethodNames[static_cast<int>(program.method)]);
+    EXPECT_EQ(name[4], '_');
+    EXPECT_EQ(name.substr(5), kVariantNames[static_cast<int>(program.variant)]);
+    EXPECT_EQ(std::string(program.reference_predictor_file),
+              std::string("referencepre_") + name.back() + ".txt");
+    EXPECT_EQ(program.echo_count, name == "TULM_B_S" ? 22 : 23);
+  }
+  EXPECT_EQ(seen.size(), 18u);
 }
 
 }  // namespace

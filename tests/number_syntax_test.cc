@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -114,13 +115,6 @@ TEST(ScanIntegerTest, ValuesAndFailures) {
   }
 }
 
-TEST(ScanIntegerTest, TextLongerThan519CharactersIsNotAnInteger) {
-  const std::string longest = std::string(518, '0') + "7";
-  EXPECT_EQ(ScanInteger(longest).failure, 0);
-  EXPECT_EQ(ScanInteger(longest).value, 7);
-  EXPECT_EQ(ScanInteger("0" + longest).failure, 6101);
-}
-
 struct RealCase {
   std::string text;
   std::uint32_t bits;
@@ -217,11 +211,42 @@ TEST(ConvertRealTest, FailuresInTheirPrecedence) {
   }
 }
 
-TEST(ConvertRealTest, TextLongerThan519CharactersIsNotAReal) {
-  const std::string longest = "1." + std::string(517, '0');
-  EXPECT_EQ(ConvertReal(longest).failure, 0);
-  EXPECT_EQ(Hex(Bits(ConvertReal(longest).value)), Hex(0x3F800000));
-  EXPECT_EQ(ConvertReal(longest + "0").failure, 6103);
+// The longest text that is a number has 519 characters, for an integer and
+// a real alike; each case gives a text of that length and one a character
+// longer with the same value. A real's value is the C library's reading of
+// the text to the nearest double, then to the nearest 32-bit real.
+TEST(NumberSyntaxTest, TextsLongerThan519CharactersAreNoNumbers) {
+  std::string many_digits = "0.";
+  while (many_digits.size() < 519) many_digits += "142857";
+  many_digits.resize(519);
+  const struct {
+    bool integer;
+    std::string longest;
+    std::string longer;
+    int failure;  // of the longer text
+  } cases[] = {
+      {true, std::string(518, '0') + "7", std::string(519, '0') + "7", 6101},
+      {true, "-" + std::string(516, '0') + "12", "-" + std::string(517, '0') + "12", 6101},
+      {false, "1." + std::string(517, '0'), "1." + std::string(518, '0'), 6103},
+      {false, many_digits, many_digits + "0", 6103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.longest.substr(0, 24));
+    ASSERT_EQ(c.longest.size(), model::kMaxNumberTextLength);
+    ASSERT_EQ(c.longer.size(), model::kMaxNumberTextLength + 1);
+    if (c.integer) {
+      const IntegerResult result = ScanInteger(c.longest);
+      EXPECT_EQ(result.failure, 0);
+      EXPECT_EQ(result.value, std::strtol(c.longest.c_str(), nullptr, 10));
+      EXPECT_EQ(ScanInteger(c.longer).failure, c.failure);
+    } else {
+      const RealResult result = ConvertReal(c.longest);
+      EXPECT_EQ(result.failure, 0);
+      const float expected = static_cast<float>(std::strtod(c.longest.c_str(), nullptr));
+      EXPECT_EQ(Hex(Bits(result.value)), Hex(Bits(expected)));
+      EXPECT_EQ(ConvertReal(c.longer).failure, c.failure);
+    }
+  }
 }
 
 TEST(ScanRealTest, SplitsDigitsAndExponent) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "numerics/floating_point.h"
-#include "numerics/real_power.h"
 #include "numerics/weighted_mean.h"
 #include "methods/weigh_by_working_radius.h"
 #include "methods/weigh_within_radius.h"
@@ -33,6 +32,18 @@ using model_test::LevelTables;
 
 constexpr std::int32_t kSites = 129;
 constexpr float kFar = 1.0f;  // beyond every built-in radius
+
+// The weight 1 - (distance / radius)^exponent worked out apart from the
+// routines: the ratio in double, the power in quadruple precision carried
+// to a 64-bit significand, the difference rounded to double (exact in
+// quadruple precision first), then to a 32-bit real.
+float ExpectedWeight(float distance, float radius, float exponent) {
+  const double q = static_cast<double>(distance) / static_cast<double>(radius);
+  const long double p = static_cast<long double>(
+      powq(static_cast<__float128>(q), static_cast<__float128>(exponent)));
+  const double weight = static_cast<double>(1 - static_cast<__float128>(p));
+  return static_cast<float>(weight);
+}
 
 TulmParameters Tulm(ModelVariant variant, TaxonLevel level) {
   return model::BuiltInMethodParameters(WeightingMethod::kTulm, variant, level).tulm;
@@ -155,6 +166,11 @@ TEST_F(RadiusMethodsTest, WithinRadiusWorkedExample) {
   EXPECT_SAME_REAL(tables.Distance(10), 0.0f);
   EXPECT_SAME_REAL(WeightOf(50), FromBits(0x3f6b6dcc));
   EXPECT_GT(WeightOf(60), 0.0f);
+  for (std::int32_t site : {20, 30, 40, 50, 60}) {
+    EXPECT_SAME_REAL(WeightOf(site),
+                     ExpectedWeight(tables.Distance(site), p.weight_radius, p.weight_exponent))
+        << site;
+  }
   ExpectUnselected(70);
   ExpectUnselected(1);
   EXPECT_SAME_REAL(tables.Expected(1), 1.0f);
@@ -170,10 +186,13 @@ TEST_F(RadiusMethodsTest, WithinRadiusEnoughInnerSitesKeepsTheInnerRadius) {
   EXPECT_EQ(tables.SelectedCount(), p.min_sites);
   ExpectUnselected(100);
   // On the weight radius scale, not the working radius one.
-  const double q = static_cast<double>(tables.Distance(3)) / static_cast<double>(p.weight_radius);
-  const float weight = model::StoreReal(model::AddRoundedOnce(
-      1.0L, -model::RealPower(static_cast<long double>(q), p.weight_exponent)));
-  EXPECT_SAME_REAL(WeightOf(3), weight);
+  for (std::int32_t site = 1; site <= p.min_sites; ++site) {
+    const float distance = tables.Distance(site);
+    EXPECT_SAME_REAL(WeightOf(site), ExpectedWeight(distance, p.weight_radius, p.weight_exponent))
+        << site;
+  }
+  EXPECT_NE(Bits(WeightOf(3)),
+            Bits(ExpectedWeight(tables.Distance(3), p.inner_radius, p.weight_exponent)));
 }
 
 TEST_F(RadiusMethodsTest, WithinRadiusSiteOnAnOuterRadiusEqualToTheWeightRadius) {
@@ -212,11 +231,13 @@ TEST_F(RadiusMethodsTest, PirlWorkedExample) {
   ExpectUnselected(1);
   EXPECT_EQ(tables.SelectedCount(), 3);
 
-  // The weight that site 16 had before it was cut to 0.
-  const double q = 0.25 / static_cast<double>(working_radius);
-  const float unreplaced = model::StoreReal(model::AddRoundedOnce(
-      1.0L, -model::RealPower(static_cast<long double>(q), p.weight_exponent)));
+  EXPECT_SAME_REAL(WeightOf(8), ExpectedWeight(0.1f, working_radius, p.weight_exponent));
+
+  // The weight that site 16 had before it was cut to 0, as the routines'
+  // per-site rule stores it.
+  const float unreplaced = model::RadiusWeight(0.25f, working_radius, p.weight_exponent);
   EXPECT_SAME_REAL(unreplaced, std::strtof("-1.4336334", nullptr));
+  EXPECT_SAME_REAL(unreplaced, ExpectedWeight(0.25f, working_radius, p.weight_exponent));
 }
 
 TEST_F(RadiusMethodsTest, PirlEnoughInnerSitesOneExactlyOnTheInnerRadius) {
@@ -242,6 +263,8 @@ TEST_F(RadiusMethodsTest, PirlNoInnerSiteWorksOnTheOuterRadius) {
   EXPECT_SAME_REAL(WeightOf(2), 0.0f);
   EXPECT_EQ(tables.Flag(3), 1);
   EXPECT_GT(WeightOf(3), 0.0f);
+  EXPECT_SAME_REAL(WeightOf(3), ExpectedWeight(tables.Distance(3), p.outer_radius,
+                                               p.weight_exponent));
   EXPECT_EQ(tables.SelectedCount(), 2);
 }
 

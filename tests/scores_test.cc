@@ -29,6 +29,7 @@ using model::kReferenceSiteCount;
 using model::kSiteCount;
 using model::ModelVariant;
 using model::ScoreFunction;
+using model::ScoreTerm;
 using model::SiteDistance;
 using model::SiteTable;
 using model::TaxonLevel;
@@ -313,6 +314,77 @@ TEST(SumOrderOfTest, EachMethodHasItsOrder) {
   EXPECT_EQ(model::SumOrderOf(WeightingMethod::kPirl), DistanceSumOrder::kPirl);
 }
 
+// ---- A second computation, written apart from numerics/scores.cc -------
+//
+// Quadruple precision holds every product of a predictor and a coefficient
+// (at most 32 by 24 bits) and every square of a double difference (53 by 53
+// bits) exactly, so each value below is the exact one, rounded once where
+// the rules round it.
+
+__extension__ typedef __float128 Quad;
+
+// A term's value: the constant, or the exact product rounded once to double.
+double OracleTerm(const ScoreTerm& term, const SiteTable& sites, int site) {
+  if (term.position == kConstantTerm) return static_cast<double>(term.coefficient);
+  const Quad predictor =
+      model::IsIntegerPredictor(term.position)
+          ? static_cast<Quad>(sites.integer_predictor[term.position][site])
+          : static_cast<Quad>(sites.real_predictor[term.position][site]);
+  return static_cast<double>(predictor * static_cast<Quad>(term.coefficient));
+}
+
+// The terms summed in double in list order; with the sub-sum, terms 3 and 4
+// summed on their own and added to the sum of terms 1 and 2.
+float OracleScore(const ScoreFunction& function, const SiteTable& sites, int site) {
+  double value[model::kMaxScoreTerms] = {};
+  for (int k = 0; k < function.term_count; ++k) {
+    value[k] = OracleTerm(function.terms[k], sites, site);
+  }
+  double sum;
+  int next;
+  if (function.sub_sum) {
+    const double front = value[0] + value[1];
+    const double pair = value[2] + value[3];
+    sum = front + pair;
+    next = 4;
+  } else {
+    sum = value[0];
+    next = 1;
+  }
+  for (int k = next; k < function.term_count; ++k) sum = sum + value[k];
+  return static_cast<float>(sum);
+}
+
+// The square of a difference carried to a 64-bit significand: the exact
+// square, rounded once to long double.
+Quad OracleSquare(double difference) {
+  const Quad exact = static_cast<Quad>(difference) * static_cast<Quad>(difference);
+  return static_cast<Quad>(static_cast<long double>(exact));
+}
+
+// Two operands of at most 64 significant bits: their sum in quadruple
+// precision is exact when their exponents lie within 49 of each other, so
+// rounding it to double rounds the exact sum once. (Farther apart, the
+// smaller one lies far below the double's last place, and the two
+// roundings could differ only at an exact tie, which these scores never
+// meet.)
+double OracleAdd(Quad a, Quad b) { return static_cast<double>(a + b); }
+
+float OracleDistance(const float reference[kAxisCount], const float test[kAxisCount],
+                     DistanceSumOrder order) {
+  Quad q[kAxisCount];
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    q[axis] = OracleSquare(static_cast<double>(reference[axis]) - static_cast<double>(test[axis]));
+  }
+  double s = 0.0;
+  switch (order) {
+    case DistanceSumOrder::kVesk: s = OracleAdd(OracleAdd(q[2], q[1]), q[0]); break;
+    case DistanceSumOrder::kTulm: s = OracleAdd(OracleAdd(q[2], q[0]), q[1]); break;
+    case DistanceSumOrder::kPirl: s = OracleAdd(OracleAdd(q[0], q[1]), q[2]); break;
+  }
+  return static_cast<float>(std::sqrt(s));
+}
+
 class ComputeScoresTest : public ::testing::Test {
  protected:
   // Sentinels on both sides of the 129 distances show any write past them.
@@ -322,9 +394,16 @@ class ComputeScoresTest : public ::testing::Test {
     for (float& d : distance_buffer_) d = kSentinel;
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(0.0f, 100.0f);
+    // Integer predictors over their whole range, so that their products
+    // with the coefficients need rounding.
+    std::uniform_int_distribution<std::int32_t> whole(-2147483647, 2147483647);
     for (int site = 0; site < kSiteCount; ++site) {
       for (int position = 1; position <= kPredictorCount; ++position) {
-        sites_.Set(site, position, value(random));
+        if (model::IsIntegerPredictor(position) && site % 2 == 1) {
+          sites_.table().integer_predictor[position][site] = whole(random);
+        } else {
+          sites_.Set(site, position, value(random));
+        }
       }
     }
   }
@@ -349,21 +428,142 @@ TEST_F(ComputeScoresTest, ScoresAndDistancesOfEverySite) {
   for (WeightingMethod method : kMethods) {
     for (ModelVariant variant : kVariants) {
       for (TaxonLevel level : kLevels) {
+        SCOPED_TRACE("method " + std::to_string(static_cast<int>(method)) + " variant " +
+                     std::to_string(static_cast<int>(variant)) + " level " +
+                     std::to_string(static_cast<int>(level)));
         Compute(method, variant, level);
         EXPECT_EQ(distance_buffer_[0], kSentinel);
         EXPECT_EQ(distance_buffer_[kReferenceSiteCount + 1], kSentinel);
         for (int site = 0; site < kSiteCount; ++site) {
           for (int axis = 1; axis <= 3; ++axis) {
+            const ScoreFunction& function = VariantScoreFunction(method, variant, level, axis);
             ASSERT_EQ(Hex(scores_[site][axis - 1]),
-                      Hex(Score(method, variant, level, axis, sites_, site)));
+                      Hex(OracleScore(function, sites_.table(), site)))
+                << "site " << site << " axis " << axis;
+          }
+        }
+        // From the oracle's own stored scores, so the distances are checked alone.
+        float oracle_scores[kSiteCount][kAxisCount];
+        for (int site = 0; site < kSiteCount; ++site) {
+          for (int axis = 1; axis <= 3; ++axis) {
+            oracle_scores[site][axis - 1] = OracleScore(
+                VariantScoreFunction(method, variant, level, axis), sites_.table(), site);
           }
         }
         for (int site = 1; site < kSiteCount; ++site) {
-          ASSERT_EQ(Hex(Distance(site)),
-                    Hex(SiteDistance(scores_[site], scores_[0], model::SumOrderOf(method))))
+          ASSERT_EQ(Hex(Distance(site)), Hex(OracleDistance(oracle_scores[site], oracle_scores[0],
+                                                            model::SumOrderOf(method))))
               << "site " << site;
         }
       }
+    }
+  }
+}
+
+// The worked scores, as stored by the whole computation.
+TEST_F(ComputeScoresTest, WorkedScoresOfWholeSites) {
+  sites_.SetAll(7, 1.0);   // every predictor 1
+  sites_.SetAll(8, 0.0);   // every predictor 0 but x6
+  sites_.Set(8, 6, 1000000.0);
+  sites_.SetAll(9, 0.0);   // every predictor 0
+  sites_.SetAll(10, 37.25);
+  sites_.Set(10, 17, 10.0);
+  sites_.Set(10, 13, 100.0);
+  // Genus axis 3 of A_S nearly cancels: the sub-sum leaves 2^-23, a running
+  // sum of the same terms 2^-24 (each sum rounded to double on its own).
+  sites_.SetAll(11, 0.0);
+  sites_.Set(11, 7, 614007.0);
+  sites_.Set(11, 6, 59400.0);
+  sites_.Set(11, 2, 500000000.0);
+  sites_.Set(11, 4, 55811.80078125);
+  sites_.Set(11, 19, 1231686272.0);
+  const std::uint32_t kConstant = Bits(-0.22890256f);
+  struct Case {
+    const char* what;
+    WeightingMethod method;
+    ModelVariant variant;
+    TaxonLevel level;
+    int site, axis;
+    std::uint32_t bits;
+  } cases[] = {
+      {"A_S family 1, all ones", WeightingMethod::kVesk, ModelVariant::kA_S, TaxonLevel::kFamily,
+       7, 1, 0xbea0263e},
+      {"A_S family 1, all zeros", WeightingMethod::kVesk, ModelVariant::kA_S,
+       TaxonLevel::kFamily, 9, 1, kConstant},
+      {"A_S genus 3 (sub-sum), all ones", WeightingMethod::kPirl, ModelVariant::kA_S,
+       TaxonLevel::kGenus, 7, 3, 0xbf06e0c3},
+      {"VESK_S_R genus 2", WeightingMethod::kVesk, ModelVariant::kS_R, TaxonLevel::kGenus, 8, 2,
+       0x3f6385ec},
+      {"TULM_S_R genus 2", WeightingMethod::kTulm, ModelVariant::kS_R, TaxonLevel::kGenus, 8, 2,
+       0x3f636c5c},
+      {"PIRL_S_R genus 2", WeightingMethod::kPirl, ModelVariant::kS_R, TaxonLevel::kGenus, 8, 2,
+       0x3f636c5c},
+      {"B_S family 1", WeightingMethod::kTulm, ModelVariant::kB_S, TaxonLevel::kFamily, 10, 1,
+       0x3f1a89fe},
+      {"A_S genus 3, sub-sum against cancellation", WeightingMethod::kVesk, ModelVariant::kA_S,
+       TaxonLevel::kGenus, 11, 3, 0x34000000},
+      {"S_S genus 3, the same function", WeightingMethod::kTulm, ModelVariant::kS_S,
+       TaxonLevel::kGenus, 11, 3, 0x34000000},
+  };
+  for (const Case& c : cases) {
+    Compute(c.method, c.variant, c.level);
+    EXPECT_EQ(Hex(scores_[c.site][c.axis - 1]), Hex(FromBits(c.bits))) << c.what;
+  }
+}
+
+// Functions that copy x2, x3 and x4 to the three axes: the stored scores
+// are the predictors, so the distances show the order of the sum.
+class DistanceOrderTest : public ComputeScoresTest {
+ protected:
+  void ComputeCopies(DistanceSumOrder order) {
+    static constexpr ScoreFunction kCopy[kAxisCount] = {
+        {2, false, {{2, 1.0f}, {kConstantTerm, 0.0f}}},
+        {2, false, {{3, 1.0f}, {kConstantTerm, 0.0f}}},
+        {2, false, {{4, 1.0f}, {kConstantTerm, 0.0f}}},
+    };
+    const ScoreFunction* functions[kAxisCount] = {&kCopy[0], &kCopy[1], &kCopy[2]};
+    ComputeScoresAndDistances(functions, order, sites_.table(), scores_, distance_buffer_ + 1);
+  }
+  void Place(int site, float a, float b, float c) {
+    sites_.Set(site, 2, a);
+    sites_.Set(site, 3, b);
+    sites_.Set(site, 4, c);
+  }
+};
+
+TEST_F(DistanceOrderTest, EachOrderAddsItsOwnPairFirst) {
+  // As in the distance rule's own test: 1, a^2 and b^2 sum to just below
+  // the square of the halfway point between 1 and the next 32-bit real;
+  // only the order that adds the two small squares first stays below it.
+  const float a = 0x1.32adf8p-12f;
+  const float b = 0x1.80cf5p-13f;
+  Place(0, 0.0f, 0.0f, 0.0f);
+  Place(1, 1.0f, a, b);
+  Place(2, a, 1.0f, b);
+  Place(3, a, b, 1.0f);
+  Place(4, 3.0f, -4.0f, 0.0f);
+  Place(5, -1.0f, 1.0f, -1.0f);
+  Place(6, 0.0f, -0.0f, 0.0f);  // the test site's scores again
+  const struct {
+    DistanceSumOrder order;
+    std::uint32_t site1, site2, site3;
+  } cases[] = {
+      {DistanceSumOrder::kVesk, 0x3f800000, 0x3f800001, 0x3f800001},
+      {DistanceSumOrder::kTulm, 0x3f800001, 0x3f800000, 0x3f800001},
+      {DistanceSumOrder::kPirl, 0x3f800001, 0x3f800001, 0x3f800000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order));
+    ComputeCopies(c.order);
+    EXPECT_EQ(Hex(Distance(1)), Hex(FromBits(c.site1)));
+    EXPECT_EQ(Hex(Distance(2)), Hex(FromBits(c.site2)));
+    EXPECT_EQ(Hex(Distance(3)), Hex(FromBits(c.site3)));
+    EXPECT_EQ(Hex(Distance(4)), Hex(5.0f));
+    EXPECT_EQ(Hex(Distance(5)), "3fddb3d7");
+    EXPECT_EQ(Hex(Distance(6)), Hex(0.0f));
+    for (int site = 1; site < kSiteCount; ++site) {
+      ASSERT_EQ(Hex(Distance(site)), Hex(OracleDistance(scores_[site], scores_[0], c.order)))
+          << "site " << site;
     }
   }
 }

@@ -105,6 +105,8 @@ const ListedRow kListing[] = {
      "x23*-1.64e-06"},
     {"genus B_R 3", "x7*4e-08; const 2.7609694; x20*-0.07295503"},
 };
+// 36 rows of variant, level and axis, and VESK_S_R's own genus axes 2 and 3.
+static_assert(std::size(kListing) == 38);
 
 struct ListedTerm {
   int position;
@@ -195,13 +197,6 @@ constexpr ModelVariant kVariants[] = {ModelVariant::kA_S, ModelVariant::kA_R,
                                       ModelVariant::kB_S, ModelVariant::kB_R};
 constexpr TaxonLevel kLevels[] = {TaxonLevel::kFamily, TaxonLevel::kGenus};
 
-TEST(VariantCoefficientsTest, ListingHasEveryRowOnce) {
-  std::set<std::string> labels;
-  for (const ListedRow& row : kListing) labels.insert(row.label);
-  EXPECT_EQ(std::size(kListing), 38u);
-  EXPECT_EQ(labels.size(), 38u);
-}
-
 TEST(VariantCoefficientsTest, EveryFunctionMatchesTheListingTermByTerm) {
   std::set<std::string> used_rows;
   for (WeightingMethod method : kMethods) {
@@ -214,6 +209,11 @@ TEST(VariantCoefficientsTest, EveryFunctionMatchesTheListingTermByTerm) {
           ASSERT_NE(row, nullptr);
           used_rows.insert(label);
           ListedFunction listed = ParseTerms(row->terms);
+          if (listed.sub_sum) {
+            // The built flag means "terms 3 and 4": the bracket must stand there.
+            ASSERT_EQ(listed.sub_sum_open, 2);
+            ASSERT_EQ(listed.sub_sum_close, 3);
+          }
           const ScoreFunction& built = VariantScoreFunction(method, variant, level, axis);
           ASSERT_EQ(built.term_count, static_cast<int>(listed.terms.size()));
           EXPECT_EQ(built.sub_sum, listed.sub_sum);
@@ -230,36 +230,46 @@ TEST(VariantCoefficientsTest, EveryFunctionMatchesTheListingTermByTerm) {
   EXPECT_EQ(used_rows.size(), 38u) << "a listed row is used by no program";
 }
 
-TEST(VariantCoefficientsTest, ShapeOfEveryFunction) {
-  for (const ListedRow& row : kListing) {
-    SCOPED_TRACE(row.label);
-    ListedFunction listed = ParseTerms(row.terms);
-    int constants = 0;
-    std::set<int> positions;
-    for (const ListedTerm& term : listed.terms) {
-      if (term.position == kConstantTerm) {
-        ++constants;
-        continue;
+// The rules every function of the built table keeps, checked on the table
+// itself: three to eight terms, one constant, predictor positions 2 to 23
+// but 1, 10, 14 and 16, none twice, and the sub-sum exactly where it belongs.
+TEST(VariantCoefficientsTest, ShapeOfEveryBuiltFunction) {
+  for (WeightingMethod method : kMethods) {
+    for (ModelVariant variant : kVariants) {
+      for (TaxonLevel level : kLevels) {
+        for (int axis = 1; axis <= 3; ++axis) {
+          SCOPED_TRACE(RowLabel(method, variant, level, axis) + " (method " +
+                       std::to_string(static_cast<int>(method)) + ")");
+          const ScoreFunction& built = VariantScoreFunction(method, variant, level, axis);
+          ASSERT_GE(built.term_count, 3);
+          ASSERT_LE(built.term_count, 8);
+          int constants = 0;
+          std::set<int> positions;
+          for (int k = 0; k < built.term_count; ++k) {
+            const int position = built.terms[k].position;
+            if (position == kConstantTerm) {
+              ++constants;
+              continue;
+            }
+            EXPECT_GE(position, 2) << "term " << k + 1;
+            EXPECT_LE(position, 23) << "term " << k + 1;
+            for (int unused : {1, 10, 14, 16}) EXPECT_NE(position, unused) << "term " << k + 1;
+            EXPECT_TRUE(positions.insert(position).second) << "x" << position << " twice";
+          }
+          EXPECT_EQ(constants, 1);
+          // The sub-sum is the constant and the x2 term, terms 3 and 4, of
+          // genus axis 3 of A_S, A_R, S_S and S_R, and nowhere else.
+          const bool expect_sub_sum =
+              level == TaxonLevel::kGenus && axis == 3 &&
+              (variant == ModelVariant::kA_S || variant == ModelVariant::kA_R ||
+               variant == ModelVariant::kS_S || variant == ModelVariant::kS_R);
+          EXPECT_EQ(built.sub_sum, expect_sub_sum);
+          if (built.sub_sum) {
+            EXPECT_EQ(built.terms[2].position, kConstantTerm);
+            EXPECT_EQ(built.terms[3].position, 2);
+          }
+        }
       }
-      EXPECT_GE(term.position, 2);
-      EXPECT_LE(term.position, 23);
-      for (int unused : {1, 10, 14, 16}) EXPECT_NE(term.position, unused);
-      EXPECT_TRUE(positions.insert(term.position).second) << "x" << term.position << " twice";
-    }
-    EXPECT_EQ(constants, 1);
-    EXPECT_GE(listed.terms.size(), 3u);
-    EXPECT_LE(listed.terms.size(), 8u);
-    // The sub-sum is the constant and the x2 term, terms 3 and 4, of genus
-    // axis 3 of A_S, A_R, S_S and S_R, and nowhere else.
-    std::string label = row.label;
-    bool expect_sub_sum = label.rfind("genus", 0) == 0 && label.back() == '3' &&
-                          label.find("B_") == std::string::npos;
-    EXPECT_EQ(listed.sub_sum, expect_sub_sum);
-    if (listed.sub_sum) {
-      EXPECT_EQ(listed.sub_sum_open, 2);
-      EXPECT_EQ(listed.sub_sum_close, 3);
-      EXPECT_EQ(listed.terms[2].position, kConstantTerm);
-      EXPECT_EQ(listed.terms[3].position, 2);
     }
   }
 }
