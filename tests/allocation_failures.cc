@@ -1,6 +1,5 @@
 #include "tests/allocation_failures.h"
 
-#include <cstdlib>
 #include <new>
 
 namespace model_test {
@@ -8,27 +7,33 @@ namespace {
 
 int g_countdown = 0;
 
-bool FailureDue() {
+}  // namespace
+
+bool NothrowAllocationFails() {
   if (g_countdown == 0) return false;
   return --g_countdown == 0;
 }
-
-void* Allocate(std::size_t size) {
-  if (FailureDue()) return nullptr;
-  return std::malloc(size > 0 ? size : 1);
-}
-
-}  // namespace
 
 void FailNothrowAllocation(int countdown) { g_countdown = countdown > 0 ? countdown : 0; }
 
 }  // namespace model_test
 
-// The replaceable nothrow forms; the ordinary delete releases them, as the
-// standard library's own delete frees what malloc obtained.
+// The replaceable nothrow forms, built on the ordinary ones so that the
+// ordinary delete and delete[] release what they obtained (and a memory
+// checker sees matching pairs).
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return model_test::Allocate(size);
+  if (model_test::NothrowAllocationFails()) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return model_test::Allocate(size);
+  if (model_test::NothrowAllocationFails()) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
 }

@@ -10,6 +10,9 @@ namespace model_test {
 // (0: none fails).
 void FailNothrowAllocation(int countdown);
 
+// Counts the countdown down; true for the allocation that is to fail.
+bool NothrowAllocationFails();
+
 // While it lives, the countdown-th nothrow allocation fails; the countdown
 // is cleared when it goes.
 class AllocationFailure {
