@@ -15,7 +15,7 @@ namespace {
 
 const char* const kOutputs[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
 
-std::string Outputs(const TempDir& dir) {
+[[maybe_unused]] std::string Outputs(const TempDir& dir) {
   std::string all;
   for (const char* name : kOutputs) {
     all += std::string(name) + ":" + (FileExists(dir.File(name)) ? ReadFile(dir.File(name)) : "-") + "\n";
