@@ -23,7 +23,7 @@ void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
 }  // namespace
 
 void ReadTestSite(OpenFiles& files, RunTables& tables) {
-  TextFile& file = OpenTextFile(files, kTestSiteFile, OpenStatus::kMustExist);
+  TextFile& file = OpenInputFile(files, kTestSiteFile, OpenStatus::kMustExist);
   FreeFormReader reader;
   reader.BeginRead(file);
   ReadPredictorItems(reader, tables.sites, 0);
@@ -32,7 +32,7 @@ void ReadTestSite(OpenFiles& files, RunTables& tables) {
 }
 
 void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* file_name) {
-  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kMustExist);
+  TextFile& file = OpenInputFile(files, file_name, OpenStatus::kMustExist);
   FreeFormReader reader;
   // The header line is skipped whatever it holds.
   reader.BeginRead(file);
@@ -55,7 +55,7 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
   char* names = family ? &tables.family_names[0][0] : &tables.genus_names[0][0];
   float* reference = family ? &tables.family_reference[0][0] : &tables.genus_reference[0][0];
 
-  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kCreateIfMissing);
+  TextFile& file = OpenInputFile(files, file_name, OpenStatus::kCreateIfMissing);
   FreeFormReader reader;
   reader.BeginRead(file);
   reader.ReadText(tables.sites.station_id[0], kStationIdWidth);

@@ -1,5 +1,6 @@
 // End to end: each failure produced for real, with its exact report, exit
 // status, and what the run leaves in the working directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +8,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "tests/run_fixture.h"
@@ -47,6 +51,53 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
+// Every entry of a directory as it stands: a regular file by its bytes and
+// its number of names, a link by its target, anything else by its kind.
+// Equal snapshots: nothing in the directory changed.
+std::map<std::string, std::string> Snapshot(const std::string& directory) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string path = entry.path().string();
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    std::string& seen = entries[entry.path().filename().string()];
+    if (S_ISREG(info.st_mode)) {
+      seen = "file of " + std::to_string(info.st_nlink) + " names: " + ReadFile(path);
+    } else if (S_ISLNK(info.st_mode)) {
+      seen = "link to " + std::filesystem::read_symlink(path).string();
+    } else {
+      seen = "kind " + std::to_string(info.st_mode & S_IFMT);
+    }
+  }
+  return entries;
+}
+
+// A socket bound to a name in the file system while it lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : descriptor_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    bound_ = descriptor_ >= 0 && path.size() < sizeof address.sun_path;
+    if (bound_) {
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      bound_ = bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ~BoundSocket() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int descriptor_;
+  bool bound_ = false;
+};
+
+const char* const kInputs[] = {"testsitepre.txt", "referencepre_S.txt", "referencefamily.txt",
+                               "referencegenus.txt"};
 const char* const kOutputs[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
 
 void WriteOldOutputs(const TempDir& dir) {
@@ -255,6 +306,94 @@ TEST(RunFailures, OpenRefusedForOtherCauses) {
   EXPECT_EQ(limit_result.exit_status, 1);
   EXPECT_EQ(limit_result.standard_error, FileReport("6417", "OPEN", "fbio.txt", "too many open files"));
   EXPECT_FALSE(FileExists(limit_dir.File("fbio.txt")));
+}
+
+// A block device this process may open, or "" when there is none.
+std::string OpenableBlockDevice() {
+  for (int n = 0; n < 8; ++n) {
+    std::string path = "/dev/loop" + std::to_string(n);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode) && access(path.c_str(), R_OK) == 0) {
+      return path;
+    }
+  }
+  return "";
+}
+
+TEST(RunFailures, InputFileThatIsNoRegularFileIsRefusedAtItsOpen) {
+  // Each used to hang the run: a FIFO is opened read-write first, so the run
+  // is its own writer and the file never ends; "/dev/zero" never ends.
+  enum class Kind { kFifo, kFifoWithWriter, kSocket, kZeroDevice, kBlockDevice };
+  struct KindCase {
+    Kind kind;
+    const char* condition;
+  } kinds[] = {
+      {Kind::kFifo, "open rejected as invalid: a FIFO, not a regular file"},
+      {Kind::kFifoWithWriter, "open rejected as invalid: a FIFO, not a regular file"},
+      {Kind::kSocket, "open rejected as invalid: a socket, not a regular file"},
+      {Kind::kZeroDevice, "open rejected as invalid: a character device, not a regular file"},
+      {Kind::kBlockDevice, "open rejected as invalid: a block device, not a regular file"},
+  };
+  const std::string block_device = OpenableBlockDevice();
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const std::string echo = RunProgram("VESK_A_S", normal_dir.path()).standard_output;
+  ASSERT_FALSE(echo.empty());
+  const std::string pending = "1 2 3\n";
+
+  for (const char* input : kInputs) {
+    for (const KindCase& k : kinds) {
+      if (k.kind == Kind::kBlockDevice && block_device.empty()) continue;
+      SCOPED_TRACE(std::string(input) + ": " + k.condition);
+      TempDir dir;
+      fixture.WriteTo(dir.path());
+      const std::string path = dir.File(input);
+      std::filesystem::remove(path);
+      int writer = -1;
+      std::unique_ptr<BoundSocket> socket_file;
+      switch (k.kind) {
+        case Kind::kFifo:
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+          break;
+        case Kind::kFifoWithWriter:
+          // Another process holds it open and has written into it.
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+          writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+          ASSERT_GE(writer, 0);
+          ASSERT_EQ(write(writer, pending.data(), pending.size()), static_cast<ssize_t>(pending.size()));
+          break;
+        case Kind::kSocket:
+          socket_file = std::make_unique<BoundSocket>(path);
+          ASSERT_TRUE(socket_file->bound());
+          break;
+        case Kind::kZeroDevice:
+          ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+          break;
+        case Kind::kBlockDevice:
+          ASSERT_EQ(symlink(block_device.c_str(), path.c_str()), 0);
+          break;
+      }
+      const auto before = Snapshot(dir.path());
+
+      const auto start = std::chrono::steady_clock::now();
+      ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "timeout 10", "");
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, FileReport("6412", "OPEN", input, k.condition));
+      EXPECT_EQ(result.standard_output, std::string(input) == "testsitepre.txt" ? "" : echo);
+      EXPECT_LT(elapsed, std::chrono::seconds(1));
+      EXPECT_EQ(Snapshot(dir.path()), before);
+      if (writer >= 0) {
+        // Nothing was taken from the FIFO.
+        char left[16] = {};
+        EXPECT_EQ(read(writer, left, sizeof left), static_cast<ssize_t>(pending.size()));
+        EXPECT_EQ(std::string(left), pending);
+        close(writer);
+      }
+    }
+  }
 }
 
 TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) {

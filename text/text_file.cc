@@ -12,8 +12,21 @@
 namespace model {
 namespace {
 
-// An open refused for a reason of its own, not an errno of the system.
+// Opens refused for a reason of their own, not an errno of the system.
 constexpr int kRefusedAsDirectory = EISDIR;
+constexpr int kRefusedAsNotRegular = ENXIO;  // an input that is no regular file
+
+enum class FileRole { kInput, kOutput };
+
+// The condition text of an input file refused because it is a FIFO, a
+// socket or a device; nullptr for a regular file or a directory.
+const char* NotRegularFileCondition(mode_t mode) {
+  if (S_ISFIFO(mode)) return "open rejected as invalid: a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "open rejected as invalid: a socket, not a regular file";
+  if (S_ISCHR(mode)) return "open rejected as invalid: a character device, not a regular file";
+  if (S_ISBLK(mode)) return "open rejected as invalid: a block device, not a regular file";
+  return nullptr;
+}
 
 void CopyTrimmedName(const char* name, char* target) {
   const char* begin = name;
@@ -37,20 +50,51 @@ bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name) {
   return false;
 }
 
-// One attempt with one access mode; returns the descriptor or -1 with errno
-// set. A directory opened for reading is refused like one opened for
-// writing: it is no text file.
-int TryOpen(const char* name, int access_flags, int creation_flags) {
+// The outcome of one attempt with one access mode.
+struct Attempt {
+  int descriptor = -1;               // the opened file, or -1
+  int error_code = 0;                // why it was refused
+  const char* condition = nullptr;   // a condition text of the refusal's own
+  bool final = false;                // no further access mode is tried
+};
+
+// One attempt with one access mode. A directory opened for reading is
+// refused like one opened for writing: it is no text file. An input file is
+// opened without waiting (a FIFO opened for reading alone would wait for a
+// writer) and refused at once unless it is a regular file: a FIFO never
+// ends while the run itself holds it open for writing, and a device such as
+// "/dev/zero" never ends at all.
+Attempt TryOpen(const char* name, int access_flags, int creation_flags, FileRole role) {
+  Attempt attempt;
+  const int wait_flags = role == FileRole::kInput ? O_NONBLOCK : 0;
   int descriptor;
   do {
-    descriptor = open(name, access_flags | creation_flags | O_CLOEXEC | O_NOCTTY, 0666);
+    descriptor = open(name, access_flags | creation_flags | wait_flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return -1;
+  if (descriptor < 0) {
+    attempt.error_code = errno;
+    return attempt;
+  }
   struct stat info;
-  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(descriptor);
-    errno = kRefusedAsDirectory;
-    return -1;
+  if (fstat(descriptor, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      close(descriptor);
+      attempt.error_code = kRefusedAsDirectory;
+      return attempt;
+    }
+    if (role == FileRole::kInput) {
+      attempt.condition = NotRegularFileCondition(info.st_mode);
+      if (attempt.condition != nullptr) {
+        close(descriptor);
+        attempt.error_code = kRefusedAsNotRegular;
+        attempt.final = true;
+        return attempt;
+      }
+      // Not waiting changes nothing for a regular file; it is taken off so
+      // that the file is read as every other.
+      int status_flags = fcntl(descriptor, F_GETFL);
+      if (status_flags >= 0) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+    }
   }
   if (descriptor <= STDERR_FILENO) {
     // A closed standard stream leaves its number free; a file must not take
@@ -59,9 +103,11 @@ int TryOpen(const char* name, int access_flags, int creation_flags) {
     int saved_errno = errno;
     close(descriptor);
     errno = saved_errno;
-    return moved;
+    descriptor = moved;
+    if (descriptor < 0) attempt.error_code = errno;
   }
-  return descriptor;
+  attempt.descriptor = descriptor;
+  return attempt;
 }
 
 // Hands the block to the system. It counts as written before the system is
@@ -94,9 +140,10 @@ void Release(TextFile& file) {
 }
 
 // An open that fails: the entry goes, and the failure names the file as
-// given.
-[[noreturn]] void FailOpen(TextFile& file, int number) {
-  const RunFailure failure = FileFailure(number, Statement::kOpen, file.name);
+// given, with the number's condition text unless `condition` gives one.
+[[noreturn]] void FailOpen(TextFile& file, int number, const char* condition = nullptr) {
+  RunFailure failure = FileFailure(number, Statement::kOpen, file.name);
+  if (condition != nullptr) failure.condition = condition;
   Release(file);
   RaiseRunFailure(failure);
 }
@@ -157,7 +204,9 @@ int WriteFailureNumber(int error_code) {
   return (error_code == ENOSPC || error_code == EDQUOT) ? 6422 : 6421;
 }
 
-TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus status) {
+namespace {
+
+TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, FileRole role) {
   auto* file = new (std::nothrow) TextFile{};
   auto* block = new (std::nothrow) unsigned char[kOutputBlockSize];
   auto* input = new (std::nothrow) unsigned char[kInputBufferSize];
@@ -186,21 +235,29 @@ TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus stat
   } kAccessOrder[] = {{O_RDWR, FileAccess::kReadWrite},
                       {O_RDONLY, FileAccess::kReadOnly},
                       {O_WRONLY, FileAccess::kWriteOnly}};
-  int descriptor = -1;
-  int last_error = 0;
+  Attempt attempt;
   for (const auto& mode : kAccessOrder) {
-    descriptor = TryOpen(file->name, mode.flags, creation_flags);
-    if (descriptor >= 0) {
+    attempt = TryOpen(file->name, mode.flags, creation_flags, role);
+    if (attempt.descriptor >= 0) {
       file->access = mode.access;
       break;
     }
-    last_error = errno;
+    if (attempt.final) break;
   }
-  if (descriptor < 0) FailOpen(*file, OpenFailureNumber(last_error));
+  if (attempt.descriptor < 0) {
+    const int number = OpenFailureNumber(attempt.error_code);
+    const char* condition = attempt.condition;
+    if (condition == nullptr && role == FileRole::kInput && number == 6412) {
+      // A socket is refused by every open, so it is recognised by its name.
+      struct stat info;
+      if (stat(file->name, &info) == 0) condition = NotRegularFileCondition(info.st_mode);
+    }
+    FailOpen(*file, number, condition);
+  }
 
-  file->descriptor = descriptor;
+  file->descriptor = attempt.descriptor;
   struct stat info;
-  if (fstat(descriptor, &info) == 0) {
+  if (fstat(file->descriptor, &info) == 0) {
     file->device = static_cast<unsigned long long>(info.st_dev);
     file->inode = static_cast<unsigned long long>(info.st_ino);
   }
@@ -208,6 +265,16 @@ TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus stat
   while (*end != nullptr) end = &(*end)->next_open;
   *end = file;
   return *file;
+}
+
+}  // namespace
+
+TextFile& OpenTextFile(OpenFiles& files, const char* name, OpenStatus status) {
+  return OpenFile(files, name, status, FileRole::kOutput);
+}
+
+TextFile& OpenInputFile(OpenFiles& files, const char* name, OpenStatus status) {
+  return OpenFile(files, name, status, FileRole::kInput);
 }
 
 void CloseTextFile(OpenFiles& files, TextFile& file) {

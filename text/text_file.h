@@ -46,6 +46,11 @@ struct OpenFiles {
 // F6700 when the file's entry and buffers cannot be obtained.
 TextFile& OpenTextFile(OpenFiles& files, const char* name, OpenStatus status);
 
+// Opens an input file as OpenTextFile does, except that a FIFO, a socket or
+// a device is refused with F6412, its condition text naming what it is,
+// before anything could wait for it or read from it.
+TextFile& OpenInputFile(OpenFiles& files, const char* name, OpenStatus status);
+
 // Hands over what the output block holds, closes the file and removes it
 // from `files`; then raises F6421/F6422 with "CLOSE" if the hand-over failed.
 void CloseTextFile(OpenFiles& files, TextFile& file);
