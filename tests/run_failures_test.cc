@@ -221,6 +221,54 @@ TEST(RunFailures, OutputNameLinkedToAnOpenInputFile) {
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "");
 }
 
+TEST(RunFailures, OutputNameThatReachesAnInputFileOfTheRun) {
+  // "testsitepre.txt" and the reference predictor file are closed before
+  // any output is opened; no output may overwrite them all the same. Links
+  // between outputs are refused as before.
+  struct Case {
+    const char* program;
+    const char* target;  // an input of the program's run, or an output
+  } cases[] = {{"VESK_A_S", "testsitepre.txt"}, {"VESK_A_S", "referencepre_S.txt"},
+               {"VESK_A_R", "referencepre_R.txt"}, {"VESK_A_S", "fbio.txt"}};
+  RunFixture fixture = SameSiteFixture();
+  for (const Case& c : cases) {
+    TempDir normal_dir;
+    fixture.WriteTo(normal_dir.path());
+    ProgramResult normal = RunProgram(c.program, normal_dir.path());
+    ASSERT_EQ(normal.exit_status, 0);
+    for (bool hard : {true, false}) {
+      for (std::size_t linked = 0; linked < 4; ++linked) {
+        const std::string target = c.target;
+        const std::string name = kOutputs[linked];
+        if (target == "fbio.txt" && (hard || linked == 0)) continue;  // it is created by the run
+        SCOPED_TRACE(std::string(c.program) + ": " + name + (hard ? " linked to " : " a symbolic link to ") +
+                     target);
+        TempDir dir;
+        fixture.WriteTo(dir.path());
+        if (hard) {
+          ASSERT_EQ(link(dir.File(target).c_str(), dir.File(name).c_str()), 0);
+        } else {
+          ASSERT_EQ(symlink(target.c_str(), dir.File(name).c_str()), 0);
+        }
+        auto expected = Snapshot(dir.path());
+        ProgramResult result = RunProgram(c.program, dir.path());
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.standard_error,
+                  FileReport("6413", "OPEN", name, "file already open under another name"));
+        EXPECT_EQ(result.standard_output, normal.standard_output);
+        // The outputs opened before: a level's two files are written once
+        // both are open; a file opened and not written exists empty.
+        for (std::size_t earlier = 0; earlier < linked; ++earlier) {
+          const std::string output = kOutputs[earlier];
+          const bool written = linked >= (earlier < 2 ? 2u : 4u);
+          expected[output] = "file of 1 names: " + (written ? ReadFile(normal_dir.File(output)) : "");
+        }
+        EXPECT_EQ(Snapshot(dir.path()), expected);
+      }
+    }
+  }
+}
+
 // Permission bits do not stop root, so those faults run the program as an
 // unprivileged user. Empty when that cannot be done here.
 std::string UnprivilegedPrefix() {

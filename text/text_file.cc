@@ -38,13 +38,27 @@ void CopyTrimmedName(const char* name, char* target) {
   target[length] = '\0';
 }
 
-bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name) {
+bool SameFile(const FileIdentity& one, const FileIdentity& other) {
+  return one.device == other.device && one.inode == other.inode;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Whether the name reaches a file that is open in `files`, or, for an
+// output, one of the run's input files: those are closed once read, and an
+// output must never overwrite one.
+bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name, FileRole role) {
   struct stat info;
   if (stat(name, &info) != 0) return false;
+  const FileIdentity identity = IdentityOf(info);
   for (TextFile* file = files.first; file != nullptr; file = file->next_open) {
-    if (file->device == static_cast<unsigned long long>(info.st_dev) &&
-        file->inode == static_cast<unsigned long long>(info.st_ino)) {
-      return true;
+    if (SameFile(file->identity, identity)) return true;
+  }
+  if (role == FileRole::kOutput) {
+    for (std::size_t i = 0; i < files.input_count; ++i) {
+      if (SameFile(files.inputs[i], identity)) return true;
     }
   }
   return false;
@@ -221,7 +235,7 @@ TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, 
   file->block = block;
   file->input = input;
 
-  if (IsOpenUnderAnotherName(files, file->name)) FailOpen(*file, 6413);
+  if (IsOpenUnderAnotherName(files, file->name, role)) FailOpen(*file, 6413);
 
   int creation_flags = 0;
   if (status == OpenStatus::kCreateIfMissing) {
@@ -257,9 +271,9 @@ TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, 
 
   file->descriptor = attempt.descriptor;
   struct stat info;
-  if (fstat(file->descriptor, &info) == 0) {
-    file->device = static_cast<unsigned long long>(info.st_dev);
-    file->inode = static_cast<unsigned long long>(info.st_ino);
+  if (fstat(file->descriptor, &info) == 0) file->identity = IdentityOf(info);
+  if (role == FileRole::kInput && files.input_count < kInputFileRoom) {
+    files.inputs[files.input_count++] = file->identity;
   }
   TextFile** end = &files.first;
   while (*end != nullptr) end = &(*end)->next_open;
