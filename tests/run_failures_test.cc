@@ -221,6 +221,19 @@ TEST(RunFailures, OutputNameLinkedToAnOpenInputFile) {
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "");
 }
 
+// Adds to a snapshot the outputs that a run ending at the open of
+// kOutputs[failing] leaves, none of them there before: a level's two files
+// are written once both are open, as in a normal run (in `normal_dir`); a
+// file opened and not written exists empty.
+void AddOutputsOpenedBefore(std::map<std::string, std::string>& snapshot, std::size_t failing,
+                            const TempDir& normal_dir) {
+  for (std::size_t earlier = 0; earlier < failing; ++earlier) {
+    const std::string output = kOutputs[earlier];
+    const bool written = failing >= (earlier < 2 ? 2u : 4u);
+    snapshot[output] = "file of 1 names: " + (written ? ReadFile(normal_dir.File(output)) : "");
+  }
+}
+
 TEST(RunFailures, OutputNameThatReachesAnInputFileOfTheRun) {
   // "testsitepre.txt" and the reference predictor file are closed before
   // any output is opened; no output may overwrite them all the same. Links
@@ -256,13 +269,7 @@ TEST(RunFailures, OutputNameThatReachesAnInputFileOfTheRun) {
         EXPECT_EQ(result.standard_error,
                   FileReport("6413", "OPEN", name, "file already open under another name"));
         EXPECT_EQ(result.standard_output, normal.standard_output);
-        // The outputs opened before: a level's two files are written once
-        // both are open; a file opened and not written exists empty.
-        for (std::size_t earlier = 0; earlier < linked; ++earlier) {
-          const std::string output = kOutputs[earlier];
-          const bool written = linked >= (earlier < 2 ? 2u : 4u);
-          expected[output] = "file of 1 names: " + (written ? ReadFile(normal_dir.File(output)) : "");
-        }
+        AddOutputsOpenedBefore(expected, linked, normal_dir);
         EXPECT_EQ(Snapshot(dir.path()), expected);
       }
     }
@@ -440,6 +447,37 @@ TEST(RunFailures, InputFileThatIsNoRegularFileIsRefusedAtItsOpen) {
         EXPECT_EQ(std::string(left), pending);
         close(writer);
       }
+    }
+  }
+}
+
+TEST(RunFailures, DescriptorLimitWithStandardInputClosed) {
+  // With standard input closed, a file opens on descriptor 0 and cannot be
+  // moved above the standard ones: the same failure, and the same files
+  // left, as with the streams open.
+  struct Case {
+    int limit;
+    const char* file;
+    std::size_t outputs_opened;  // before the failing open
+  } cases[] = {{3, "testsitepre.txt", 0}, {4, "referencegenus.txt", 0}, {5, "fbio.txt", 0},
+               {6, "fref.txt", 1},        {7, "gbio.txt", 2},           {8, "gref.txt", 3}};
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const ProgramResult normal = RunProgram("VESK_A_S", normal_dir.path());
+  for (const Case& c : cases) {
+    for (const char* redirections : {"", "0<&-"}) {
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + " " + redirections);
+      TempDir dir;
+      fixture.WriteTo(dir.path());
+      auto expected = Snapshot(dir.path());
+      AddOutputsOpenedBefore(expected, c.outputs_opened, normal_dir);
+      ProgramResult result = RunProgramWith(
+          "VESK_A_S", dir.path(), "prlimit --nofile=" + std::to_string(c.limit), redirections);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, FileReport("6417", "OPEN", c.file, "too many open files"));
+      EXPECT_EQ(result.standard_output, c.limit == 3 ? "" : normal.standard_output);
+      EXPECT_EQ(Snapshot(dir.path()), expected);
     }
   }
 }

@@ -64,6 +64,17 @@ bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name, FileRole r
   return false;
 }
 
+// Removes the file that an open with exclusive creation has just made,
+// unless its name has come to another file meanwhile.
+void RemoveCreatedFile(const char* name, int descriptor) {
+  struct stat created;
+  struct stat named;
+  if (fstat(descriptor, &created) == 0 && lstat(name, &named) == 0 &&
+      SameFile(IdentityOf(created), IdentityOf(named))) {
+    unlink(name);
+  }
+}
+
 // The outcome of one attempt with one access mode.
 struct Attempt {
   int descriptor = -1;               // the opened file, or -1
@@ -114,11 +125,18 @@ Attempt TryOpen(const char* name, int access_flags, int creation_flags, FileRole
     // A closed standard stream leaves its number free; a file must not take
     // it, or the echo or an error report would land in that file.
     int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int saved_errno = errno;
+    if (moved < 0) {
+      // No number above the standard ones is left: the process can open no
+      // more files, whatever the access mode. The open ends as it does with
+      // the standard streams open, which leaves no file it created.
+      if ((creation_flags & O_CREAT) != 0) RemoveCreatedFile(name, descriptor);
+      close(descriptor);
+      attempt.error_code = EMFILE;
+      attempt.final = true;
+      return attempt;
+    }
     close(descriptor);
-    errno = saved_errno;
     descriptor = moved;
-    if (descriptor < 0) attempt.error_code = errno;
   }
   attempt.descriptor = descriptor;
   return attempt;
