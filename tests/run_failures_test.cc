@@ -499,6 +499,52 @@ TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) 
   ExpectOldOutputs(dir, {"gref.txt"});
 }
 
+TEST(RunFailures, BlockTakenInPartAtTheSizeLimitIsCutOffAgain) {
+  // A file whose write failed ends with its last whole block; a limit
+  // within a block used to leave that block's first bytes in the file.
+  constexpr long kOld = -1;    // opened and not written, or not opened
+  constexpr long kWhole = -2;  // complete
+  struct Case {
+    int limit;
+    std::string report;
+    long kept[4];  // bytes of each output, in kOutputs order
+  } cases[] = {
+      {1000, FileReport("6421", "WRITE", "fbio.txt", "write refused"), {0, kOld, kOld, kOld}},
+      {1500, FileReport("6421", "WRITE", "fbio.txt", "write refused"), {1024, kOld, kOld, kOld}},
+      {2500,
+       FileReport("6421", "WRITE", "gbio.txt", "write refused") +
+           FileReport("6421", "CLOSE", "fbio.txt", "write refused") +
+           FileReport("6421", "CLOSE", "fref.txt", "write refused"),
+       {2048, 2048, 2048, kOld}},
+      {5000, FileReport("6421", "WRITE", "gbio.txt", "write refused"), {kWhole, kWhole, 4096, kOld}},
+  };
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const ProgramResult normal = RunProgram("VESK_A_S", normal_dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    TempDir dir;
+    fixture.WriteTo(dir.path());
+    WriteOldOutputs(dir);
+    auto expected = Snapshot(dir.path());
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string whole = ReadFile(normal_dir.File(kOutputs[i]));
+      if (c.kept[i] == kWhole) {
+        expected[kOutputs[i]] = "file of 1 names: " + whole;
+      } else if (c.kept[i] != kOld) {
+        expected[kOutputs[i]] = "file of 1 names: " + whole.substr(0, static_cast<std::size_t>(c.kept[i]));
+      }
+    }
+    ProgramResult result =
+        RunProgramWith("VESK_A_S", dir.path(), "prlimit --fsize=" + std::to_string(c.limit), "");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, c.report);
+    EXPECT_EQ(result.standard_output, normal.standard_output);
+    EXPECT_EQ(Snapshot(dir.path()), expected);
+  }
+}
+
 // A small file system of 1024-byte blocks, mounted for one test.
 class SmallDisk {
  public:

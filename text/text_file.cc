@@ -143,13 +143,21 @@ Attempt TryOpen(const char* name, int access_flags, int creation_flags, FileRole
 }
 
 // Hands the block to the system. It counts as written before the system is
-// asked, so a block whose write fails is not written again. Returns 0 or the
-// errno of the failure.
+// asked, so a block whose write fails is not written again; what part of it
+// reached the file is cut off again where the system allows it, so that the
+// file ends with its last whole block. Returns 0 or the errno of the failure.
 int HandOverBlock(TextFile& file) {
   std::size_t count = file.block_used;
   file.block_used = 0;
   if (count == 0) return 0;
-  return WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
+  const int error_code = WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
+  if (error_code == 0) {
+    file.complete_length += count;
+  } else {
+    int ignored = ftruncate(file.descriptor, static_cast<off_t>(file.complete_length));
+    (void)ignored;  // a file that cannot be cut keeps what reached it
+  }
+  return error_code;
 }
 
 void Unlink(OpenFiles& files, TextFile& file) {
@@ -338,6 +346,7 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
     if (position < 0 || ftruncate(file.descriptor, position) != 0) {
       RaiseFileFailure(6421, Statement::kWrite, file.name);
     }
+    file.complete_length = static_cast<unsigned long long>(position);
     file.written = true;
   }
   while (count > 0) {

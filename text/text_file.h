@@ -33,6 +33,8 @@ struct TextFile {
   bool written;              // a record has been written since the open
   unsigned char* block;      // output block, kOutputBlockSize bytes
   std::size_t block_used;
+  unsigned long long complete_length;  // the file's length after its cut and
+                                       // the blocks handed over whole
   unsigned char* input;      // input buffer, kInputBufferSize bytes
   std::size_t input_next;
   std::size_t input_end;
