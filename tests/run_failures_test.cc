@@ -442,14 +442,28 @@ TEST(RunFailures, InputFileThatIsNoRegularFileIsRefusedAtItsOpen) {
       EXPECT_EQ(Snapshot(dir.path()), before);
       if (writer >= 0) {
         // Nothing was taken from the FIFO.
-        char left[16] = {};
-        EXPECT_EQ(read(writer, left, sizeof left), static_cast<ssize_t>(pending.size()));
-        EXPECT_EQ(std::string(left), pending);
+        char left[16];
+        const ssize_t count = read(writer, left, sizeof left);
+        EXPECT_EQ(std::string(left, count > 0 ? static_cast<std::size_t>(count) : 0), pending);
         close(writer);
       }
     }
   }
 }
+
+// Whether the programs carry AddressSanitizer, whose runtime needs
+// descriptors of its own to start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 TEST(RunFailures, DescriptorLimitWithStandardInputClosed) {
   // With standard input closed, a file opens on descriptor 0 and cannot be
@@ -466,6 +480,7 @@ TEST(RunFailures, DescriptorLimitWithStandardInputClosed) {
   fixture.WriteTo(normal_dir.path());
   const ProgramResult normal = RunProgram("VESK_A_S", normal_dir.path());
   for (const Case& c : cases) {
+    if (kSanitized && c.limit == 3) continue;  // no descriptor left for the runtime
     for (const char* redirections : {"", "0<&-"}) {
       SCOPED_TRACE("limit " + std::to_string(c.limit) + " " + redirections);
       TempDir dir;
@@ -473,7 +488,7 @@ TEST(RunFailures, DescriptorLimitWithStandardInputClosed) {
       auto expected = Snapshot(dir.path());
       AddOutputsOpenedBefore(expected, c.outputs_opened, normal_dir);
       ProgramResult result = RunProgramWith(
-          "VESK_A_S", dir.path(), "prlimit --nofile=" + std::to_string(c.limit), redirections);
+          "VESK_A_S", dir.path(), "timeout 10 prlimit --nofile=" + std::to_string(c.limit), redirections);
       EXPECT_EQ(result.exit_status, 1);
       EXPECT_EQ(result.standard_error, FileReport("6417", "OPEN", c.file, "too many open files"));
       EXPECT_EQ(result.standard_output, c.limit == 3 ? "" : normal.standard_output);
