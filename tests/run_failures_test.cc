@@ -253,7 +253,9 @@ TEST(RunFailures, OutputNameThatReachesAnInputFileOfTheRun) {
       for (std::size_t linked = 0; linked < 4; ++linked) {
         const std::string target = c.target;
         const std::string name = kOutputs[linked];
-        if (target == "fbio.txt" && (hard || linked == 0)) continue;  // it is created by the run
+        // "fbio.txt" is created by the run: only a symbolic link of a later
+        // output can reach it.
+        if (target == "fbio.txt" && (hard || linked == 0)) continue;
         SCOPED_TRACE(std::string(c.program) + ": " + name + (hard ? " linked to " : " a symbolic link to ") +
                      target);
         TempDir dir;
@@ -363,9 +365,11 @@ TEST(RunFailures, OpenRefusedForOtherCauses) {
   EXPECT_FALSE(FileExists(limit_dir.File("fbio.txt")));
 }
 
-// A block device this process may open, or "" when there is none.
+// A block device this process may open, or "" when there is none. The
+// last loop device, the one least likely to be set up meanwhile (a mount of
+// an image takes the first free one).
 std::string OpenableBlockDevice() {
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 7; n >= 0; --n) {
     std::string path = "/dev/loop" + std::to_string(n);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode) && access(path.c_str(), R_OK) == 0) {
