@@ -1,5 +1,7 @@
 #include "core/run_failure.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 namespace model {
@@ -123,12 +125,13 @@ RunFailure FileFailure(int number, Statement statement, const char* file_name, i
     // The system's own words for the cause, in English whatever the locale,
     // from a table that needs no memory.
     const char* reason = strerrordesc_np(error_code);
-    AppendCondition(failure, ": ");
-    if (reason != nullptr) {
-      AppendCondition(failure, reason);
-    } else {
-      AppendCondition(failure, "error ");
+    if (reason == nullptr) {
+      AppendCondition(failure, ": error ");
       AppendConditionNumber(failure, error_code);
+    } else if (strcasecmp(reason, failure.condition) != 0) {
+      // Where the system's words are the condition's own, once is enough.
+      AppendCondition(failure, ": ");
+      AppendCondition(failure, reason);
     }
   }
   return failure;

@@ -91,7 +91,7 @@ void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
 }  // namespace
 
 void ReadTestSite(OpenFiles& files, RunTables& tables) {
-  TextFile& file = OpenTextFile(files, kTestSiteFile, OpenStatus::kMustExist);
+  TextFile& file = OpenInputFile(files, kTestSiteFile, OpenStatus::kMustExist);
   FreeFormReader reader;
   ReadRecord(reader, file, ReadPlace{"test site", 0, 0, "predictor", kPredictorCount},
              [&] { ReadPredictorItems(reader, tables.sites, 0); });
@@ -99,7 +99,7 @@ void ReadTestSite(OpenFiles& files, RunTables& tables) {
 }
 
 void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* file_name) {
-  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kMustExist);
+  TextFile& file = OpenInputFile(files, file_name, OpenStatus::kMustExist);
   FreeFormReader reader;
   // The header line is skipped whatever it holds.
   ReadRecord(reader, file, ReadPlace{"header line", 0, 0, "", 0}, [] {});
@@ -122,7 +122,7 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
   char* names = family ? &tables.family_names[0][0] : &tables.genus_names[0][0];
   float* reference = family ? &tables.family_reference[0][0] : &tables.genus_reference[0][0];
 
-  TextFile& file = OpenTextFile(files, file_name, OpenStatus::kCreateIfMissing);
+  TextFile& file = OpenInputFile(files, file_name, OpenStatus::kCreateIfMissing);
   FreeFormReader reader;
   ReadRecord(reader, file,
              ReadPlace{"header", 0, 2, family ? "family name" : "genus name", taxon_count + 2},

@@ -1,5 +1,6 @@
 // End to end: each failure produced for real, with its exact report, exit
 // status, and what the run leaves in the working directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +8,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "tests/run_fixture.h"
@@ -47,6 +51,53 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
+// Every entry of a directory as it stands: a regular file by its bytes and
+// its number of names, a link by its target, anything else by its kind.
+// Equal snapshots: nothing in the directory changed.
+std::map<std::string, std::string> Snapshot(const std::string& directory) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string path = entry.path().string();
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    std::string& seen = entries[entry.path().filename().string()];
+    if (S_ISREG(info.st_mode)) {
+      seen = "file of " + std::to_string(info.st_nlink) + " names: " + ReadFile(path);
+    } else if (S_ISLNK(info.st_mode)) {
+      seen = "link to " + std::filesystem::read_symlink(path).string();
+    } else {
+      seen = "kind " + std::to_string(info.st_mode & S_IFMT);
+    }
+  }
+  return entries;
+}
+
+// A socket bound to a name in the file system while it lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : descriptor_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    bound_ = descriptor_ >= 0 && path.size() < sizeof address.sun_path;
+    if (bound_) {
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      bound_ = bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ~BoundSocket() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int descriptor_;
+  bool bound_ = false;
+};
+
+const char* const kInputs[] = {"testsitepre.txt", "referencepre_S.txt", "referencefamily.txt",
+                               "referencegenus.txt"};
 const char* const kOutputs[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
 
 void WriteOldOutputs(const TempDir& dir) {
@@ -69,7 +120,7 @@ TEST(RunFailures, MissingTestSiteFileReportsOpenAndTouchesNothing) {
   ProgramResult result = RunProgram("VESK_A_S", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", "testsitepre.txt", "file not found"));
+  EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", "testsitepre.txt", "file not found: No such file or directory"));
   EXPECT_EQ(Listing(dir.path()), before);
 }
 
@@ -87,7 +138,7 @@ TEST(RunFailures, MissingReferencePredictorFileComesAfterTheEcho) {
     std::filesystem::remove(dir.File(c.missing));
     ProgramResult result = RunProgram(c.program, dir.path());
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", c.missing, "file not found"));
+    EXPECT_EQ(result.standard_error, FileReport("6416", "OPEN", c.missing, "file not found: No such file or directory"));
     ASSERT_GE(result.standard_output.size(), 2u);
     EXPECT_EQ(result.standard_output.substr(result.standard_output.size() - 2), "\r\n");
     for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
@@ -164,7 +215,7 @@ TEST(RunFailures, DirectoryInPlaceOfAnOutputFile) {
   std::filesystem::create_directory(dir.File("fbio.txt"));
   ProgramResult result = RunProgram("VESK_A_R", dir.path());
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.standard_error, FileReport("6414", "OPEN", "fbio.txt", "access denied"));
+  EXPECT_EQ(result.standard_error, FileReport("6414", "OPEN", "fbio.txt", "access denied: Is a directory"));
   EXPECT_FALSE(FileExists(dir.File("fref.txt")));
 }
 
@@ -181,6 +232,66 @@ TEST(RunFailures, OutputNameLinkedToAnOpenInputFile) {
   EXPECT_EQ(ReadFile(dir.File("referencefamily.txt")), family);
   // "fbio.txt" was opened before and never written: created, and empty.
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "");
+}
+
+// Adds to a snapshot the outputs that a run ending at the open of
+// kOutputs[failing] leaves, none of them there before: a level's two files
+// are written once both are open, as in a normal run (in `normal_dir`); a
+// file opened and not written exists empty.
+void AddOutputsOpenedBefore(std::map<std::string, std::string>& snapshot, std::size_t failing,
+                            const TempDir& normal_dir) {
+  for (std::size_t earlier = 0; earlier < failing; ++earlier) {
+    const std::string output = kOutputs[earlier];
+    const bool written = failing >= (earlier < 2 ? 2u : 4u);
+    snapshot[output] = "file of 1 names: " + (written ? ReadFile(normal_dir.File(output)) : "");
+  }
+}
+
+TEST(RunFailures, OutputNameThatReachesAnInputFileOfTheRun) {
+  // "testsitepre.txt" and the reference predictor file are closed before
+  // any output is opened; no output may overwrite them all the same. Links
+  // between outputs are refused as before.
+  struct Case {
+    const char* program;
+    const char* target;  // an input of the program's run, or an output
+  } cases[] = {{"VESK_A_S", "testsitepre.txt"}, {"VESK_A_S", "referencepre_S.txt"},
+               {"VESK_A_R", "referencepre_R.txt"}, {"VESK_A_S", "fbio.txt"}};
+  RunFixture fixture = SameSiteFixture();
+  for (const Case& c : cases) {
+    TempDir normal_dir;
+    fixture.WriteTo(normal_dir.path());
+    ProgramResult normal = RunProgram(c.program, normal_dir.path());
+    ASSERT_EQ(normal.exit_status, 0);
+    for (bool hard : {true, false}) {
+      for (std::size_t linked = 0; linked < 4; ++linked) {
+        const std::string target = c.target;
+        const std::string name = kOutputs[linked];
+        // "fbio.txt" is created by the run: only a symbolic link of a later
+        // output can reach it.
+        if (target == "fbio.txt" && (hard || linked == 0)) continue;
+        SCOPED_TRACE(std::string(c.program) + ": " + name + (hard ? " linked to " : " a symbolic link to ") +
+                     target);
+        TempDir dir;
+        fixture.WriteTo(dir.path());
+        if (hard) {
+          ASSERT_EQ(link(dir.File(target).c_str(), dir.File(name).c_str()), 0);
+        } else {
+          ASSERT_EQ(symlink(target.c_str(), dir.File(name).c_str()), 0);
+        }
+        auto expected = Snapshot(dir.path());
+        ProgramResult result = RunProgram(c.program, dir.path());
+        EXPECT_EQ(result.exit_status, 1);
+        const bool to_an_input = target.rfind("fbio", 0) != 0;
+        EXPECT_EQ(result.standard_error,
+                  FileReport("6413", "OPEN", name,
+                             to_an_input ? "an input file of this run under another name"
+                                         : "file already open under another name"));
+        EXPECT_EQ(result.standard_output, normal.standard_output);
+        AddOutputsOpenedBefore(expected, linked, normal_dir);
+        EXPECT_EQ(Snapshot(dir.path()), expected);
+      }
+    }
+  }
 }
 
 // Permission bits do not stop root, so those faults run the program as an
@@ -205,7 +316,7 @@ TEST(RunFailures, ReadOnlyOutputFileRefusesItsFirstWrite) {
 
   ProgramResult result = RunProgramWith("VESK_B_S", dir.path(), prefix, "");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "fbio.txt", "write refused"));
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "fbio.txt", "write refused: the file could be opened for reading only"));
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")), "old fbio.txt");
   EXPECT_EQ(ReadFile(dir.File("fref.txt")), "old fref.txt");
 }
@@ -218,7 +329,7 @@ TEST(RunFailures, InputFilesThatCannotBeRead) {
     std::string report;
   } cases[] = {
       // No access at all: every access mode is refused at the open.
-      {0000, FileReport("6414", "OPEN", "testsitepre.txt", "access denied")},
+      {0000, FileReport("6414", "OPEN", "testsitepre.txt", "access denied: Permission denied")},
       // Write permission only: opened write-only, and the read is refused.
       {0222, FileReport("6500", "READ", "testsitepre.txt",
                       "read refused by the operating system: Bad file descriptor (test site, "
@@ -256,20 +367,157 @@ TEST(RunFailures, OpenRefusedForOtherCauses) {
   ProgramResult socket_result = RunProgram("VESK_A_S", socket_dir.path());
   close(server);
   EXPECT_EQ(socket_result.exit_status, 1);
-  EXPECT_EQ(socket_result.standard_error, FileReport("6412", "OPEN", "fbio.txt", "open rejected as invalid"));
+  EXPECT_EQ(socket_result.standard_error, FileReport("6412", "OPEN", "fbio.txt", 
+            "open rejected as invalid: No such device or address"));
 
   // A dangling link: the name looks missing, yet the creation finds it there.
   ASSERT_EQ(symlink("nowhere/at/all", link_dir.File("fref.txt").c_str()), 0);
   ProgramResult link_result = RunProgram("VESK_A_S", link_dir.path());
   EXPECT_EQ(link_result.exit_status, 1);
   EXPECT_EQ(link_result.standard_error,
-            FileReport("6415", "OPEN", "fref.txt", "file created by another program meanwhile"));
+            FileReport("6415", "OPEN", "fref.txt", "file created by another program meanwhile: File exists"));
 
   // Five descriptors: the three standard ones and the two taxa files.
   ProgramResult limit_result = RunProgramWith("VESK_A_S", limit_dir.path(), "prlimit --nofile=5", "");
   EXPECT_EQ(limit_result.exit_status, 1);
   EXPECT_EQ(limit_result.standard_error, FileReport("6417", "OPEN", "fbio.txt", "too many open files"));
   EXPECT_FALSE(FileExists(limit_dir.File("fbio.txt")));
+}
+
+// A block device this process may open, or "" when there is none. The
+// last loop device, the one least likely to be set up meanwhile (a mount of
+// an image takes the first free one).
+std::string OpenableBlockDevice() {
+  for (int n = 7; n >= 0; --n) {
+    std::string path = "/dev/loop" + std::to_string(n);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode) && access(path.c_str(), R_OK) == 0) {
+      return path;
+    }
+  }
+  return "";
+}
+
+TEST(RunFailures, InputFileThatIsNoRegularFileIsRefusedAtItsOpen) {
+  // Each used to hang the run: a FIFO is opened read-write first, so the run
+  // is its own writer and the file never ends; "/dev/zero" never ends.
+  enum class Kind { kFifo, kFifoWithWriter, kSocket, kZeroDevice, kBlockDevice };
+  struct KindCase {
+    Kind kind;
+    const char* condition;
+  } kinds[] = {
+      {Kind::kFifo, "open rejected as invalid: a FIFO, not a regular file"},
+      {Kind::kFifoWithWriter, "open rejected as invalid: a FIFO, not a regular file"},
+      {Kind::kSocket, "open rejected as invalid: a socket, not a regular file"},
+      {Kind::kZeroDevice, "open rejected as invalid: a character device, not a regular file"},
+      {Kind::kBlockDevice, "open rejected as invalid: a block device, not a regular file"},
+  };
+  const std::string block_device = OpenableBlockDevice();
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const std::string echo = RunProgram("VESK_A_S", normal_dir.path()).standard_output;
+  ASSERT_FALSE(echo.empty());
+  const std::string pending = "1 2 3\n";
+
+  for (const char* input : kInputs) {
+    for (const KindCase& k : kinds) {
+      if (k.kind == Kind::kBlockDevice && block_device.empty()) continue;
+      SCOPED_TRACE(std::string(input) + ": " + k.condition);
+      TempDir dir;
+      fixture.WriteTo(dir.path());
+      const std::string path = dir.File(input);
+      std::filesystem::remove(path);
+      int writer = -1;
+      std::unique_ptr<BoundSocket> socket_file;
+      switch (k.kind) {
+        case Kind::kFifo:
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+          break;
+        case Kind::kFifoWithWriter:
+          // Another process holds it open and has written into it.
+          ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+          writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+          ASSERT_GE(writer, 0);
+          ASSERT_EQ(write(writer, pending.data(), pending.size()), static_cast<ssize_t>(pending.size()));
+          break;
+        case Kind::kSocket:
+          socket_file = std::make_unique<BoundSocket>(path);
+          ASSERT_TRUE(socket_file->bound());
+          break;
+        case Kind::kZeroDevice:
+          ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+          break;
+        case Kind::kBlockDevice:
+          ASSERT_EQ(symlink(block_device.c_str(), path.c_str()), 0);
+          break;
+      }
+      const auto before = Snapshot(dir.path());
+
+      const auto start = std::chrono::steady_clock::now();
+      ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "timeout 10", "");
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, FileReport("6412", "OPEN", input, k.condition));
+      EXPECT_EQ(result.standard_output, std::string(input) == "testsitepre.txt" ? "" : echo);
+      EXPECT_LT(elapsed, std::chrono::seconds(1));
+      EXPECT_EQ(Snapshot(dir.path()), before);
+      if (writer >= 0) {
+        // Nothing was taken from the FIFO.
+        char left[16];
+        const ssize_t count = read(writer, left, sizeof left);
+        EXPECT_EQ(std::string(left, count > 0 ? static_cast<std::size_t>(count) : 0), pending);
+        close(writer);
+      }
+    }
+  }
+}
+
+// Whether the programs carry AddressSanitizer, whose runtime needs
+// descriptors of its own to start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(RunFailures, DescriptorLimitWithStandardInputClosed) {
+  // With standard input closed, a file opens on descriptor 0 and cannot be
+  // moved above the standard ones: the same failure, and the same files
+  // left, as with the streams open.
+  struct Case {
+    int limit;
+    const char* file;
+    std::size_t outputs_opened;  // before the failing open
+  } cases[] = {{3, "testsitepre.txt", 0}, {4, "referencegenus.txt", 0}, {5, "fbio.txt", 0},
+               {6, "fref.txt", 1},        {7, "gbio.txt", 2},           {8, "gref.txt", 3}};
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const ProgramResult normal = RunProgram("VESK_A_S", normal_dir.path());
+  for (const Case& c : cases) {
+    if (kSanitized && c.limit == 3) continue;  // no descriptor left for the runtime
+    for (const char* redirections : {"", "0<&-"}) {
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + " " + redirections);
+      TempDir dir;
+      fixture.WriteTo(dir.path());
+      auto expected = Snapshot(dir.path());
+      AddOutputsOpenedBefore(expected, c.outputs_opened, normal_dir);
+      ProgramResult result = RunProgramWith(
+          "VESK_A_S", dir.path(), "timeout 10 prlimit --nofile=" + std::to_string(c.limit), redirections);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.standard_error, FileReport("6417", "OPEN", c.file, "too many open files"));
+      EXPECT_EQ(result.standard_output, c.limit == 3 ? "" : normal.standard_output);
+      EXPECT_EQ(Snapshot(dir.path()), expected);
+    }
+  }
 }
 
 TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) {
@@ -280,13 +528,59 @@ TEST(RunFailures, WritesRefusedAtTheSizeLimitAreReportedAndOtherFilesCompleted) 
   WriteOldOutputs(dir);
   ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "prlimit --fsize=2048", "");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "gbio.txt", "write refused") +
-                                       FileReport("6421", "CLOSE", "fbio.txt", "write refused") +
-                                       FileReport("6421", "CLOSE", "fref.txt", "write refused"));
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "gbio.txt", "write refused: File too large") +
+                                       FileReport("6421", "CLOSE", "fbio.txt", "write refused: File too large") +
+                                       FileReport("6421", "CLOSE", "fref.txt", "write refused: File too large"));
   EXPECT_EQ(ReadFile(dir.File("fbio.txt")).size(), 2048u);
   EXPECT_EQ(ReadFile(dir.File("fref.txt")).size(), 2048u);
   EXPECT_EQ(ReadFile(dir.File("gbio.txt")).size(), 2048u);
   ExpectOldOutputs(dir, {"gref.txt"});
+}
+
+TEST(RunFailures, BlockTakenInPartAtTheSizeLimitIsCutOffAgain) {
+  // A file whose write failed ends with its last whole block; a limit
+  // within a block used to leave that block's first bytes in the file.
+  constexpr long kOld = -1;    // opened and not written, or not opened
+  constexpr long kWhole = -2;  // complete
+  struct Case {
+    int limit;
+    std::string report;
+    long kept[4];  // bytes of each output, in kOutputs order
+  } cases[] = {
+      {1000, FileReport("6421", "WRITE", "fbio.txt", "write refused: File too large"), {0, kOld, kOld, kOld}},
+      {1500, FileReport("6421", "WRITE", "fbio.txt", "write refused: File too large"), {1024, kOld, kOld, kOld}},
+      {2500,
+       FileReport("6421", "WRITE", "gbio.txt", "write refused: File too large") +
+           FileReport("6421", "CLOSE", "fbio.txt", "write refused: File too large") +
+           FileReport("6421", "CLOSE", "fref.txt", "write refused: File too large"),
+       {2048, 2048, 2048, kOld}},
+      {5000, FileReport("6421", "WRITE", "gbio.txt", "write refused: File too large"), {kWhole, kWhole, 4096, kOld}},
+  };
+  RunFixture fixture = SameSiteFixture();
+  TempDir normal_dir;
+  fixture.WriteTo(normal_dir.path());
+  const ProgramResult normal = RunProgram("VESK_A_S", normal_dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    TempDir dir;
+    fixture.WriteTo(dir.path());
+    WriteOldOutputs(dir);
+    auto expected = Snapshot(dir.path());
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::string whole = ReadFile(normal_dir.File(kOutputs[i]));
+      if (c.kept[i] == kWhole) {
+        expected[kOutputs[i]] = "file of 1 names: " + whole;
+      } else if (c.kept[i] != kOld) {
+        expected[kOutputs[i]] = "file of 1 names: " + whole.substr(0, static_cast<std::size_t>(c.kept[i]));
+      }
+    }
+    ProgramResult result =
+        RunProgramWith("VESK_A_S", dir.path(), "prlimit --fsize=" + std::to_string(c.limit), "");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, c.report);
+    EXPECT_EQ(result.standard_output, normal.standard_output);
+    EXPECT_EQ(Snapshot(dir.path()), expected);
+  }
 }
 
 // A small file system of 1024-byte blocks, mounted for one test.
@@ -424,7 +718,7 @@ TEST(RunFailures, ClosedStandardOutputIsAWriteFailureOfTheConsole) {
   SameSiteFixture().WriteTo(dir.path());
   ProgramResult result = RunProgramWith("VESK_A_S", dir.path(), "", ">&-");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "CON", "write refused"));
+  EXPECT_EQ(result.standard_error, FileReport("6421", "WRITE", "CON", "write refused: Bad file descriptor"));
   for (const char* name : kOutputs) EXPECT_FALSE(FileExists(dir.File(name))) << name;
 }
 

@@ -2,7 +2,10 @@
 // buffered reading.
 #include "text/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -84,6 +87,54 @@ TEST(TextFile, ReadsEveryByteInOrderAcrossBufferRefills) {
   EXPECT_EQ(model::ReadByte(file), -1);
   model::CloseTextFile(files, file);
   EXPECT_EQ(read, content);
+}
+
+TEST(TextFile, InputFileMustBeARegularFile) {
+  TempDir dir;
+  model::OpenFiles files;
+  std::string fifo = dir.File("fifo.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  try {
+    model::OpenInputFile(files, fifo.c_str(), OpenStatus::kMustExist);
+    FAIL() << "no failure";
+  } catch (const model::RunFailure& failure) {
+    EXPECT_EQ(failure.number, 6412);
+    EXPECT_EQ(failure.statement, model::Statement::kOpen);
+    EXPECT_STREQ(failure.condition, "open rejected as invalid: a FIFO, not a regular file");
+  }
+  EXPECT_EQ(files.first, nullptr);
+  EXPECT_EQ(files.input_count, 0u);
+
+  // A regular file is read as ever: its descriptor waits as any other.
+  std::string plain = dir.File("plain.txt");
+  WriteFile(plain, "1\n");
+  model::TextFile& file = model::OpenInputFile(files, plain.c_str(), OpenStatus::kMustExist);
+  EXPECT_EQ(fcntl(file.descriptor, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(model::ReadByte(file), '1');
+  model::CloseTextFile(files, file);
+}
+
+TEST(TextFile, InputFilesStayKnownAfterTheirClose) {
+  TempDir dir;
+  model::OpenFiles files;
+  std::string input = dir.File("input.txt");
+  std::string other_name = dir.File("other.txt");
+  WriteFile(input, "kept\n");
+  ASSERT_EQ(link(input.c_str(), other_name.c_str()), 0);
+  model::CloseTextFile(files, model::OpenInputFile(files, input.c_str(), OpenStatus::kMustExist));
+  ASSERT_EQ(files.input_count, 1u);
+
+  // Another input may be the same file; an output may not.
+  model::CloseTextFile(files, model::OpenInputFile(files, other_name.c_str(), OpenStatus::kMustExist));
+  try {
+    model::OpenTextFile(files, other_name.c_str(), OpenStatus::kCreateIfMissing);
+    FAIL() << "no failure";
+  } catch (const model::RunFailure& failure) {
+    EXPECT_EQ(failure.number, 6413);
+    EXPECT_EQ(failure.file_name, other_name);
+  }
+  EXPECT_EQ(files.first, nullptr);
+  EXPECT_EQ(ReadFile(input), "kept\n");
 }
 
 TEST(TextFile, NoMemoryForTheEntryIsF6700) {

@@ -39,7 +39,9 @@ void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count) {
     error_code = WriteConsole(line, length);
     if (error_code == 0) error_code = WriteConsole(shown, shown_count);
   }
-  if (error_code != 0) RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON");
+  if (error_code != 0) {
+    RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON", error_code);
+  }
   channel.console->ended_record = true;
 }
 
@@ -48,7 +50,7 @@ bool EndConsoleOutput(Console& console, RunFailure* failure) {
   console.ended_record = false;
   const int error_code = WriteConsole(kLineEnd, 2);
   if (error_code == 0) return true;
-  *failure = FileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON");
+  *failure = FileFailure(WriteFailureNumber(error_code), Statement::kWrite, "CON", error_code);
   return false;
 }
 

@@ -12,8 +12,21 @@
 namespace model {
 namespace {
 
-// An open refused for a reason of its own, not an errno of the system.
+// Opens refused for a reason of their own, not an errno of the system.
 constexpr int kRefusedAsDirectory = EISDIR;
+constexpr int kRefusedAsNotRegular = ENXIO;  // an input that is no regular file
+
+enum class FileRole { kInput, kOutput };
+
+// The condition text of an input file refused because it is a FIFO, a
+// socket or a device; nullptr for a regular file or a directory.
+const char* NotRegularFileCondition(mode_t mode) {
+  if (S_ISFIFO(mode)) return "open rejected as invalid: a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "open rejected as invalid: a socket, not a regular file";
+  if (S_ISCHR(mode)) return "open rejected as invalid: a character device, not a regular file";
+  if (S_ISBLK(mode)) return "open rejected as invalid: a block device, not a regular file";
+  return nullptr;
+}
 
 void CopyTrimmedName(const char* name, char* target) {
   const char* begin = name;
@@ -25,53 +38,127 @@ void CopyTrimmedName(const char* name, char* target) {
   target[length] = '\0';
 }
 
-bool IsOpenUnderAnotherName(const OpenFiles& files, const char* name) {
-  struct stat info;
-  if (stat(name, &info) != 0) return false;
-  for (TextFile* file = files.first; file != nullptr; file = file->next_open) {
-    if (file->device == static_cast<unsigned long long>(info.st_dev) &&
-        file->inode == static_cast<unsigned long long>(info.st_ino)) {
-      return true;
-    }
-  }
-  return false;
+bool SameFile(const FileIdentity& one, const FileIdentity& other) {
+  return one.device == other.device && one.inode == other.inode;
 }
 
-// One attempt with one access mode; returns the descriptor or -1 with errno
-// set. A directory opened for reading is refused like one opened for
-// writing: it is no text file.
-int TryOpen(const char* name, int access_flags, int creation_flags) {
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Whether the name reaches a file that is open in `files`, or, for an
+// output, one of the run's input files: those are closed once read, and an
+// output must never overwrite one. Returns the condition text of the
+// refusal, or nullptr.
+const char* SameFileAsAnother(const OpenFiles& files, const char* name, FileRole role) {
+  struct stat info;
+  if (stat(name, &info) != 0) return nullptr;
+  const FileIdentity identity = IdentityOf(info);
+  for (TextFile* file = files.first; file != nullptr; file = file->next_open) {
+    if (SameFile(file->identity, identity)) return ConditionText('F', 6413);
+  }
+  if (role == FileRole::kOutput) {
+    for (std::size_t i = 0; i < files.input_count; ++i) {
+      if (SameFile(files.inputs[i], identity)) return "an input file of this run under another name";
+    }
+  }
+  return nullptr;
+}
+
+// Removes the file that an open with exclusive creation has just made,
+// unless its name has come to another file meanwhile.
+void RemoveCreatedFile(const char* name, int descriptor) {
+  struct stat created;
+  struct stat named;
+  if (fstat(descriptor, &created) == 0 && lstat(name, &named) == 0 &&
+      SameFile(IdentityOf(created), IdentityOf(named))) {
+    unlink(name);
+  }
+}
+
+// The outcome of one attempt with one access mode.
+struct Attempt {
+  int descriptor = -1;               // the opened file, or -1
+  int error_code = 0;                // why it was refused
+  const char* condition = nullptr;   // a condition text of the refusal's own
+  bool final = false;                // no further access mode is tried
+};
+
+// One attempt with one access mode. A directory opened for reading is
+// refused like one opened for writing: it is no text file. An input file is
+// opened without waiting (a FIFO opened for reading alone would wait for a
+// writer) and refused at once unless it is a regular file: a FIFO never
+// ends while the run itself holds it open for writing, and a device such as
+// "/dev/zero" never ends at all.
+Attempt TryOpen(const char* name, int access_flags, int creation_flags, FileRole role) {
+  Attempt attempt;
+  const int wait_flags = role == FileRole::kInput ? O_NONBLOCK : 0;
   int descriptor;
   do {
-    descriptor = open(name, access_flags | creation_flags | O_CLOEXEC | O_NOCTTY, 0666);
+    descriptor = open(name, access_flags | creation_flags | wait_flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return -1;
+  if (descriptor < 0) {
+    attempt.error_code = errno;
+    return attempt;
+  }
   struct stat info;
-  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(descriptor);
-    errno = kRefusedAsDirectory;
-    return -1;
+  if (fstat(descriptor, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      close(descriptor);
+      attempt.error_code = kRefusedAsDirectory;
+      return attempt;
+    }
+    if (role == FileRole::kInput) {
+      attempt.condition = NotRegularFileCondition(info.st_mode);
+      if (attempt.condition != nullptr) {
+        close(descriptor);
+        attempt.error_code = kRefusedAsNotRegular;
+        attempt.final = true;
+        return attempt;
+      }
+      // Not waiting changes nothing for a regular file; it is taken off so
+      // that the file is read as every other.
+      int status_flags = fcntl(descriptor, F_GETFL);
+      if (status_flags >= 0) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+    }
   }
   if (descriptor <= STDERR_FILENO) {
     // A closed standard stream leaves its number free; a file must not take
     // it, or the echo or an error report would land in that file.
     int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int saved_errno = errno;
+    if (moved < 0) {
+      // No number above the standard ones is left: the process can open no
+      // more files, whatever the access mode. The open ends as it does with
+      // the standard streams open, which leaves no file it created.
+      if ((creation_flags & O_CREAT) != 0) RemoveCreatedFile(name, descriptor);
+      close(descriptor);
+      attempt.error_code = EMFILE;
+      attempt.final = true;
+      return attempt;
+    }
     close(descriptor);
-    errno = saved_errno;
-    return moved;
+    descriptor = moved;
   }
-  return descriptor;
+  attempt.descriptor = descriptor;
+  return attempt;
 }
 
 // Hands the block to the system. It counts as written before the system is
-// asked, so a block whose write fails is not written again. Returns 0 or the
-// errno of the failure.
+// asked, so a block whose write fails is not written again; what part of it
+// reached the file is cut off again where the system allows it, so that the
+// file ends with its last whole block. Returns 0 or the errno of the failure.
 int HandOverBlock(TextFile& file) {
   std::size_t count = file.block_used;
   file.block_used = 0;
   if (count == 0) return 0;
-  return WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
+  const int error_code = WriteAllBytes(file.descriptor, reinterpret_cast<const char*>(file.block), count);
+  if (error_code == 0) {
+    file.complete_length += count;
+  } else {
+    int ignored = ftruncate(file.descriptor, static_cast<off_t>(file.complete_length));
+    (void)ignored;  // a file that cannot be cut keeps what reached it
+  }
+  return error_code;
 }
 
 void Unlink(OpenFiles& files, TextFile& file) {
@@ -94,9 +181,16 @@ void Release(TextFile& file) {
 }
 
 // An open that fails: the entry goes, and the failure names the file as
-// given.
-[[noreturn]] void FailOpen(TextFile& file, int number) {
-  const RunFailure failure = FileFailure(number, Statement::kOpen, file.name);
+// given, with the number's condition text and the system's reason for the
+// refusal, or with a condition text of the open's own.
+[[noreturn]] void FailOpen(TextFile& file, int number, int error_code,
+                           const char* condition = nullptr) {
+  RunFailure failure =
+      FileFailure(number, Statement::kOpen, file.name, condition == nullptr ? error_code : 0);
+  if (condition != nullptr) {
+    failure.condition[0] = '\0';
+    AppendCondition(failure, condition);
+  }
   Release(file);
   RaiseRunFailure(failure);
 }
@@ -107,7 +201,7 @@ void Release(TextFile& file) {
 bool CompleteAndClose(OpenFiles& files, TextFile& file, RunFailure* failure) {
   const int error_code = HandOverBlock(file);
   if (error_code != 0) {
-    *failure = FileFailure(WriteFailureNumber(error_code), Statement::kClose, file.name);
+    *failure = FileFailure(WriteFailureNumber(error_code), Statement::kClose, file.name, error_code);
   }
   Unlink(files, file);
   Release(file);
@@ -157,7 +251,9 @@ int WriteFailureNumber(int error_code) {
   return (error_code == ENOSPC || error_code == EDQUOT) ? 6422 : 6421;
 }
 
-TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus status) {
+namespace {
+
+TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, FileRole role) {
   auto* file = new (std::nothrow) TextFile{};
   auto* block = new (std::nothrow) unsigned char[kOutputBlockSize];
   auto* input = new (std::nothrow) unsigned char[kInputBufferSize];
@@ -172,7 +268,7 @@ TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus stat
   file->block = block;
   file->input = input;
 
-  if (IsOpenUnderAnotherName(files, file->name)) FailOpen(*file, 6413);
+  if (const char* same = SameFileAsAnother(files, file->name, role)) FailOpen(*file, 6413, 0, same);
 
   int creation_flags = 0;
   if (status == OpenStatus::kCreateIfMissing) {
@@ -186,28 +282,46 @@ TextFile& OpenTextFile(OpenFiles& files, const char* given_name, OpenStatus stat
   } kAccessOrder[] = {{O_RDWR, FileAccess::kReadWrite},
                       {O_RDONLY, FileAccess::kReadOnly},
                       {O_WRONLY, FileAccess::kWriteOnly}};
-  int descriptor = -1;
-  int last_error = 0;
+  Attempt attempt;
   for (const auto& mode : kAccessOrder) {
-    descriptor = TryOpen(file->name, mode.flags, creation_flags);
-    if (descriptor >= 0) {
+    attempt = TryOpen(file->name, mode.flags, creation_flags, role);
+    if (attempt.descriptor >= 0) {
       file->access = mode.access;
       break;
     }
-    last_error = errno;
+    if (attempt.final) break;
   }
-  if (descriptor < 0) FailOpen(*file, OpenFailureNumber(last_error));
+  if (attempt.descriptor < 0) {
+    const int number = OpenFailureNumber(attempt.error_code);
+    const char* condition = attempt.condition;
+    if (condition == nullptr && role == FileRole::kInput && number == 6412) {
+      // A socket is refused by every open, so it is recognised by its name.
+      struct stat info;
+      if (stat(file->name, &info) == 0) condition = NotRegularFileCondition(info.st_mode);
+    }
+    FailOpen(*file, number, attempt.error_code, condition);
+  }
 
-  file->descriptor = descriptor;
+  file->descriptor = attempt.descriptor;
   struct stat info;
-  if (fstat(descriptor, &info) == 0) {
-    file->device = static_cast<unsigned long long>(info.st_dev);
-    file->inode = static_cast<unsigned long long>(info.st_ino);
+  if (fstat(file->descriptor, &info) == 0) file->identity = IdentityOf(info);
+  if (role == FileRole::kInput && files.input_count < kInputFileRoom) {
+    files.inputs[files.input_count++] = file->identity;
   }
   TextFile** end = &files.first;
   while (*end != nullptr) end = &(*end)->next_open;
   *end = file;
   return *file;
+}
+
+}  // namespace
+
+TextFile& OpenTextFile(OpenFiles& files, const char* name, OpenStatus status) {
+  return OpenFile(files, name, status, FileRole::kOutput);
+}
+
+TextFile& OpenInputFile(OpenFiles& files, const char* name, OpenStatus status) {
+  return OpenFile(files, name, status, FileRole::kInput);
 }
 
 void CloseTextFile(OpenFiles& files, TextFile& file) {
@@ -237,15 +351,24 @@ void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
     // start, so nothing of an earlier run remains.
     off_t position = lseek(file.descriptor, 0, SEEK_CUR);
     if (position < 0 || ftruncate(file.descriptor, position) != 0) {
-      RaiseFileFailure(6421, Statement::kWrite, file.name);
+      const int error_code = errno;
+      if (file.access != FileAccess::kReadOnly) {
+        RaiseFileFailure(6421, Statement::kWrite, file.name, error_code);
+      }
+      // The system's word for a cut of a file open for reading says nothing
+      // to the user; the cause is that writing was refused at the open.
+      RunFailure failure = FileFailure(6421, Statement::kWrite, file.name);
+      AppendCondition(failure, ": the file could be opened for reading only");
+      RaiseRunFailure(failure);
     }
+    file.complete_length = static_cast<unsigned long long>(position);
     file.written = true;
   }
   while (count > 0) {
     if (file.block_used == kOutputBlockSize) {
       int error_code = HandOverBlock(file);
       if (error_code != 0) {
-        RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, file.name);
+        RaiseFileFailure(WriteFailureNumber(error_code), Statement::kWrite, file.name, error_code);
       }
     }
     std::size_t room = kOutputBlockSize - file.block_used;

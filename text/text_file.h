@@ -20,6 +20,12 @@ enum class FileAccess { kReadWrite, kReadOnly, kWriteOnly };
 constexpr std::size_t kOutputBlockSize = 1024;
 constexpr std::size_t kInputBufferSize = 32768;
 
+// A file's identity: the same under every name that reaches it.
+struct FileIdentity {
+  unsigned long long device;
+  unsigned long long inode;
+};
+
 struct TextFile {
   char name[kFileNameRoom];  // as given to OpenTextFile, blanks trimmed
   int descriptor;
@@ -27,25 +33,41 @@ struct TextFile {
   bool written;              // a record has been written since the open
   unsigned char* block;      // output block, kOutputBlockSize bytes
   std::size_t block_used;
+  unsigned long long complete_length;  // the file's length after its cut and
+                                       // the blocks handed over whole
   unsigned char* input;      // input buffer, kInputBufferSize bytes
   std::size_t input_next;
   std::size_t input_end;
   bool input_exhausted;      // the operating system reported the end
   long long line_feeds;      // line feeds the reading has taken, for reports
-  unsigned long long device;  // identity of the file, to recognise another
-  unsigned long long inode;   // name of a file that is already open
+  FileIdentity identity;     // to recognise another name of an open file
   TextFile* next_open;       // OpenFiles, in the order of opening
 };
 
-// The files a run has open, in the order of opening. The run owns it.
+// Room for the identities of the input files of a run, which opens four.
+constexpr std::size_t kInputFileRoom = 4;
+
+// The files a run has open, in the order of opening, and the input files it
+// has opened, closed ones included. The run owns it.
 struct OpenFiles {
   TextFile* first = nullptr;
+  FileIdentity inputs[kInputFileRoom] = {};
+  std::size_t input_count = 0;
 };
 
 // Opens a file by its name, relative to the working directory, and adds it
-// to the end of `files`. Raises the OPEN failures (F6412 to F6417) or
-// F6700 when the file's entry and buffers cannot be obtained.
+// to the end of `files`. Raises the OPEN failures (F6412 to F6417), F6413
+// also for a file that is one of the input files of `files` (an output must
+// never overwrite an input), or F6700 when the file's entry and buffers
+// cannot be obtained.
 TextFile& OpenTextFile(OpenFiles& files, const char* name, OpenStatus status);
+
+// Opens an input file as OpenTextFile does, except that a FIFO, a socket or
+// a device is refused with F6412, its condition text naming what it is,
+// before anything could wait for it or read from it; and that the file
+// joins the input files of `files` (the first kInputFileRoom of them) and
+// may be the same file as an input opened before.
+TextFile& OpenInputFile(OpenFiles& files, const char* name, OpenStatus status);
 
 // Hands over what the output block holds, closes the file and removes it
 // from `files`; then raises F6421/F6422 with "CLOSE" if the hand-over failed.
