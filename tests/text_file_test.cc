@@ -105,13 +105,51 @@ TEST(TextFile, InputFileMustBeARegularFile) {
   EXPECT_EQ(files.first, nullptr);
   EXPECT_EQ(files.input_count, 0u);
 
-  // A regular file is read as ever: its descriptor waits as any other.
+  // A regular file is read as ever, to its end (not waiting changes
+  // nothing for it).
   std::string plain = dir.File("plain.txt");
-  WriteFile(plain, "1\n");
+  WriteFile(plain, std::string(100000, '1'));
   model::TextFile& file = model::OpenInputFile(files, plain.c_str(), OpenStatus::kMustExist);
-  EXPECT_EQ(fcntl(file.descriptor, F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_EQ(model::ReadByte(file), '1');
+  std::size_t count = 0;
+  while (model::ReadByte(file) == '1') ++count;
+  EXPECT_EQ(count, 100000u);
   model::CloseTextFile(files, file);
+}
+
+// The run's files share one input buffer: a file that reads takes it over,
+// and the one that held it goes on where it stood when it reads again.
+TEST(TextFile, FilesReadInTurnShareOneBufferAndKeepTheirPlaces) {
+  TempDir dir;
+  model::OpenFiles files;
+  std::string one_text, other_text;
+  for (int i = 0; i < 70000; ++i) {
+    one_text += static_cast<char>('a' + i % 26);
+    other_text += static_cast<char>('0' + i % 10);
+  }
+  WriteFile(dir.File("one.txt"), one_text);
+  WriteFile(dir.File("other.txt"), other_text);
+  model::TextFile& one = model::OpenInputFile(files, dir.File("one.txt").c_str(), OpenStatus::kMustExist);
+  model::TextFile& other =
+      model::OpenInputFile(files, dir.File("other.txt").c_str(), OpenStatus::kMustExist);
+  std::string one_read, other_read;
+  // Turns of different lengths, so that each takeover finds bytes not yet
+  // taken in the other file's part of the buffer.
+  for (std::size_t turn = 0; turn < 100; ++turn) {
+    for (std::size_t k = 0; k < 5000 + 777 * (turn % 7); ++k) {
+      const int byte = model::ReadByte(one);
+      if (byte < 0) break;
+      one_read += static_cast<char>(byte);
+    }
+    for (std::size_t k = 0; k < 3000 + 1234 * (turn % 5); ++k) {
+      const int byte = model::ReadByte(other);
+      if (byte < 0) break;
+      other_read += static_cast<char>(byte);
+    }
+  }
+  EXPECT_EQ(one_read, one_text);
+  EXPECT_EQ(other_read, other_text);
+  model::CloseTextFile(files, one);
+  model::CloseTextFile(files, other);
 }
 
 TEST(TextFile, InputFilesStayKnownAfterTheirClose) {

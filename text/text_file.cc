@@ -50,10 +50,8 @@ FileIdentity IdentityOf(const struct stat& info) {
 // output, one of the run's input files: those are closed once read, and an
 // output must never overwrite one. Returns the condition text of the
 // refusal, or nullptr.
-const char* SameFileAsAnother(const OpenFiles& files, const char* name, FileRole role) {
-  struct stat info;
-  if (stat(name, &info) != 0) return nullptr;
-  const FileIdentity identity = IdentityOf(info);
+const char* SameFileAsAnother(const OpenFiles& files, const FileIdentity& identity,
+                              FileRole role) {
   for (TextFile* file = files.first; file != nullptr; file = file->next_open) {
     if (SameFile(file->identity, identity)) return ConditionText('F', 6413);
   }
@@ -82,6 +80,7 @@ struct Attempt {
   int error_code = 0;                // why it was refused
   const char* condition = nullptr;   // a condition text of the refusal's own
   bool final = false;                // no further access mode is tried
+  FileIdentity identity = {};        // of the opened file
 };
 
 // One attempt with one access mode. A directory opened for reading is
@@ -116,11 +115,10 @@ Attempt TryOpen(const char* name, int access_flags, int creation_flags, FileRole
         attempt.final = true;
         return attempt;
       }
-      // Not waiting changes nothing for a regular file; it is taken off so
-      // that the file is read as every other.
-      int status_flags = fcntl(descriptor, F_GETFL);
-      if (status_flags >= 0) fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+      // Not waiting changes nothing for a regular file, whose reads never
+      // wait, so the flag stays.
     }
+    attempt.identity = IdentityOf(info);
   }
   if (descriptor <= STDERR_FILENO) {
     // A closed standard stream leaves its number free; a file must not take
@@ -175,8 +173,7 @@ void Release(TextFile& file) {
     int ignored = close(file.descriptor);
     (void)ignored;  // closing never fails in a way the run reports
   }
-  delete[] file.block;
-  delete[] file.input;
+  if (file.shared_input->holder == &file) file.shared_input->holder = nullptr;
   delete &file;
 }
 
@@ -254,27 +251,26 @@ int WriteFailureNumber(int error_code) {
 namespace {
 
 TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, FileRole role) {
+  // The entry holds the file's output block.
   auto* file = new (std::nothrow) TextFile{};
-  auto* block = new (std::nothrow) unsigned char[kOutputBlockSize];
-  auto* input = new (std::nothrow) unsigned char[kInputBufferSize];
-  if (file == nullptr || block == nullptr || input == nullptr) {
-    delete file;
-    delete[] block;
-    delete[] input;
-    RaiseMemoryFailure(6700);
-  }
+  if (file == nullptr) RaiseMemoryFailure(6700);
   CopyTrimmedName(given_name, file->name);
   file->descriptor = -1;
-  file->block = block;
-  file->input = input;
+  file->shared_input = &files.input;
 
-  if (const char* same = SameFileAsAnother(files, file->name, role)) FailOpen(*file, 6413, 0, same);
+  // One look at the name serves the test for another name of a file of the
+  // run and the existence test.
+  struct stat named;
+  const bool exists = stat(file->name, &named) == 0;
+  const bool missing = !exists && errno == ENOENT;
+  if (exists) {
+    if (const char* same = SameFileAsAnother(files, IdentityOf(named), role)) {
+      FailOpen(*file, 6413, 0, same);
+    }
+  }
 
   int creation_flags = 0;
-  if (status == OpenStatus::kCreateIfMissing) {
-    struct stat info;
-    if (stat(file->name, &info) != 0 && errno == ENOENT) creation_flags = O_CREAT | O_EXCL;
-  }
+  if (status == OpenStatus::kCreateIfMissing && missing) creation_flags = O_CREAT | O_EXCL;
 
   constexpr struct {
     int flags;
@@ -287,6 +283,7 @@ TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, 
     attempt = TryOpen(file->name, mode.flags, creation_flags, role);
     if (attempt.descriptor >= 0) {
       file->access = mode.access;
+      file->created = (creation_flags & O_CREAT) != 0;
       break;
     }
     if (attempt.final) break;
@@ -303,8 +300,7 @@ TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, 
   }
 
   file->descriptor = attempt.descriptor;
-  struct stat info;
-  if (fstat(file->descriptor, &info) == 0) file->identity = IdentityOf(info);
+  file->identity = attempt.identity;
   if (role == FileRole::kInput && files.input_count < kInputFileRoom) {
     files.inputs[files.input_count++] = file->identity;
   }
@@ -329,8 +325,32 @@ void CloseTextFile(OpenFiles& files, TextFile& file) {
   if (!CompleteAndClose(files, file, &failure)) RaiseRunFailure(failure);
 }
 
+namespace {
+
+// Gives the run's input buffer to `file`. The file that held it goes back
+// in its file by what it had buffered and not yet taken, so that reading it
+// again would go on where it stood.
+void TakeInputBuffer(TextFile& file) {
+  InputBuffer& buffer = *file.shared_input;
+  if (TextFile* holder = buffer.holder; holder != nullptr && holder != &file) {
+    const std::size_t untaken = holder->input_end - holder->input_next;
+    if (untaken > 0) {
+      const off_t ignored = lseek(holder->descriptor, -static_cast<off_t>(untaken), SEEK_CUR);
+      (void)ignored;  // an input file is a regular file: it can go back
+    }
+    holder->input = nullptr;
+    holder->input_next = 0;
+    holder->input_end = 0;
+  }
+  buffer.holder = &file;
+  file.input = buffer.bytes;
+}
+
+}  // namespace
+
 int RefillAndReadByte(TextFile& file) {
   if (file.input_exhausted) return -1;
+  if (file.shared_input->holder != &file) TakeInputBuffer(file);
   ssize_t count;
   do {
     count = read(file.descriptor, file.input, kInputBufferSize);
@@ -338,6 +358,8 @@ int RefillAndReadByte(TextFile& file) {
   if (count < 0) RaiseFileFailure(6500, Statement::kRead, file.name, errno);
   if (count == 0) {
     file.input_exhausted = true;
+    file.input_next = 0;
+    file.input_end = 0;
     return -1;
   }
   file.input_next = 1;
@@ -346,6 +368,11 @@ int RefillAndReadByte(TextFile& file) {
 }
 
 void WriteBytes(TextFile& file, const char* bytes, std::size_t count) {
+  if (!file.written && file.created) {
+    // A file this open created is empty: there is nothing to cut.
+    file.complete_length = 0;
+    file.written = true;
+  }
   if (!file.written) {
     // The first record since the open cuts the file at its position, its
     // start, so nothing of an earlier run remains.

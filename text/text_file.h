@@ -26,17 +26,29 @@ struct FileIdentity {
   unsigned long long inode;
 };
 
+struct TextFile;
+
+// The input buffer of a run's files. A run reads its input files one after
+// the other, so one buffer serves them all: a file that reads takes it
+// over, and the file that held it gives back what it had not yet taken.
+struct InputBuffer {
+  unsigned char bytes[kInputBufferSize];
+  TextFile* holder = nullptr;
+};
+
 struct TextFile {
   char name[kFileNameRoom];  // as given to OpenTextFile, blanks trimmed
   int descriptor;
   FileAccess access;
   bool written;              // a record has been written since the open
-  unsigned char* block;      // output block, kOutputBlockSize bytes
+  bool created;              // this open created the file, empty
+  unsigned char block[kOutputBlockSize];  // the output block
   std::size_t block_used;
   unsigned long long complete_length;  // the file's length after its cut and
                                        // the blocks handed over whole
-  unsigned char* input;      // input buffer, kInputBufferSize bytes
-  std::size_t input_next;
+  InputBuffer* shared_input;  // the run's input buffer
+  unsigned char* input;      // its bytes while this file holds it, else nullptr
+  std::size_t input_next;    // what this file has buffered: input[next, end)
   std::size_t input_end;
   bool input_exhausted;      // the operating system reported the end
   long long line_feeds;      // line feeds the reading has taken, for reports
@@ -53,6 +65,7 @@ struct OpenFiles {
   TextFile* first = nullptr;
   FileIdentity inputs[kInputFileRoom] = {};
   std::size_t input_count = 0;
+  InputBuffer input;
 };
 
 // Opens a file by its name, relative to the working directory, and adds it
@@ -73,8 +86,9 @@ TextFile& OpenInputFile(OpenFiles& files, const char* name, OpenStatus status);
 // from `files`; then raises F6421/F6422 with "CLOSE" if the hand-over failed.
 void CloseTextFile(OpenFiles& files, TextFile& file);
 
-// Refills the input buffer; returns the next byte or -1 at the end of the
-// file. Raises F6500 (READ) when the operating system refuses the read.
+// Refills the input buffer, taking it over from the file that held it;
+// returns the next byte or -1 at the end of the file. Raises F6500 (READ)
+// when the operating system refuses the read.
 int RefillAndReadByte(TextFile& file);
 
 // The next byte of the file (0 to 255), or -1 when none is left.
