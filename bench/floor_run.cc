@@ -51,16 +51,14 @@ void WriteAll(int fd, const char* bytes, long count) {
 }
 
 // Opens an input as a run does: the status of the name, read-write first
-// and read-only when that is refused, then the status of the open file.
-int OpenInput(const char* name, int name_lookups) {
+// (without waiting) and read-only when that is refused, then the status of
+// the open file.
+int OpenInput(const char* name) {
   struct stat status;
-  for (int i = 0; i < name_lookups; ++i) {
-    if (stat(name, &status) != 0) Fail();
-  }
-  int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fd = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (stat(name, &status) != 0) Fail();
+  int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Fail();
-  fstat(fd, &status);
   fstat(fd, &status);
   return fd;
 }
@@ -74,30 +72,37 @@ void ReadThrough(int fd) {
   }
 }
 
+// An output file as a run has it: its descriptor, and whether it existed
+// (and so must be cut when the first block is written).
+struct Output {
+  int fd;
+  bool existed;
+};
+
 // Opens an output as a run does: an existing file is kept (and cut when
 // the first block is written), a missing one is created.
-int OpenOutput(const char* name) {
+Output OpenOutput(const char* name) {
   struct stat status;
   const bool exists = stat(name, &status) == 0;
-  stat(name, &status);
   const int fd = exists ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
                         : open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) Fail();
   fstat(fd, &status);
-  fstat(fd, &status);
-  return fd;
+  return Output{fd, exists};
 }
 
-// Cuts the file and writes every whole block of its bytes.
-void WriteBlocks(int fd, long bytes) {
-  if (lseek(fd, 0, SEEK_CUR) < 0 || ftruncate(fd, 0) != 0) Fail();
-  for (long i = 0; i < bytes / kBlockSize; ++i) WriteAll(fd, block, kBlockSize);
+// Cuts a file that existed and writes every whole block of its bytes.
+void WriteBlocks(const Output& output, long bytes) {
+  if (output.existed && (lseek(output.fd, 0, SEEK_CUR) < 0 || ftruncate(output.fd, 0) != 0)) {
+    Fail();
+  }
+  for (long i = 0; i < bytes / kBlockSize; ++i) WriteAll(output.fd, block, kBlockSize);
 }
 
 // Writes the last, partial block and closes the file.
-void Complete(int fd, long bytes) {
-  WriteAll(fd, block, bytes % kBlockSize);
-  if (close(fd) != 0) Fail();
+void Complete(const Output& output, long bytes) {
+  WriteAll(output.fd, block, bytes % kBlockSize);
+  if (close(output.fd) != 0) Fail();
 }
 
 }  // namespace
@@ -112,25 +117,25 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 
-  int fd = OpenInput("testsitepre.txt", 1);
+  int fd = OpenInput("testsitepre.txt");
   ReadThrough(fd);
   close(fd);
   for (const char* line : kEchoLines) WriteAll(1, line, static_cast<long>(std::strlen(line)));
 
-  fd = OpenInput(autumn ? "referencepre_R.txt" : "referencepre_S.txt", 1);
+  fd = OpenInput(autumn ? "referencepre_R.txt" : "referencepre_S.txt");
   ReadThrough(fd);
   close(fd);
-  const int family = OpenInput("referencefamily.txt", 2);
+  const int family = OpenInput("referencefamily.txt");
   ReadThrough(family);
-  const int genus = OpenInput("referencegenus.txt", 2);
+  const int genus = OpenInput("referencegenus.txt");
   ReadThrough(genus);
 
-  const int fbio = OpenOutput("fbio.txt");
-  const int fref = OpenOutput("fref.txt");
+  const Output fbio = OpenOutput("fbio.txt");
+  const Output fref = OpenOutput("fref.txt");
   WriteBlocks(fbio, output_bytes[0]);
   WriteBlocks(fref, output_bytes[1]);
-  const int gbio = OpenOutput("gbio.txt");
-  const int gref = OpenOutput("gref.txt");
+  const Output gbio = OpenOutput("gbio.txt");
+  const Output gref = OpenOutput("gref.txt");
   WriteBlocks(gbio, output_bytes[2]);
   WriteBlocks(gref, output_bytes[3]);
 
