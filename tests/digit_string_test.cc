@@ -1,4 +1,5 @@
 #include "text/digit_string.h"
+#include "text/number_forms.h"
 
 #include <gtest/gtest.h>
 

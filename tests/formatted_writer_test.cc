@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/digit_string.h"
+#include "text/number_forms.h"
 #include "text/output_channel.h"
 #include "text/text_file.h"
 #include "tests/test_support.h"

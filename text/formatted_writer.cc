@@ -1,6 +1,6 @@
 #include "text/formatted_writer.h"
 
-#include "text/digit_string.h"
+#include "text/number_forms.h"
 
 namespace model {
 

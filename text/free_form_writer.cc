@@ -1,6 +1,7 @@
 #include "text/free_form_writer.h"
 
 #include "text/digit_string.h"
+#include "text/number_forms.h"
 
 namespace model {
 
