@@ -312,6 +312,38 @@ TEST(ReaderShortcuts, RunsOfRealsAcrossTheEndOfTheInputBuffer) {
   ExpectSameReads(files);
 }
 
+TEST(ReaderShortcuts, RestOfRecordSkipped) {
+  // What a read leaves of its last record is dropped up to the line feed,
+  // which is taken and counted; at the end of the file the last record
+  // needs none. A read of no items drops a whole record. The rest may run
+  // past the end of the buffer, once or more, or hold a CR or a quote.
+  const std::string long_rest(2 * model::kInputBufferSize + 3, 'y');
+  const std::string rests[] = {"", " ", "xyz", "\t1 2 3", "'a b' c", "\r", "\rjunk\r", "'q'",
+                               long_rest};
+  const char* const ends[] = {"\n", "\r\n", ""};
+  const char* const items[] = {"", "r", "R2", "t3", "r r r", "R3 t1", "t5 R1"};
+  std::vector<ProbeFile> files;
+  for (std::size_t before_end : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5},
+                                 model::kInputBufferSize}) {
+    // "1 2 " and the rest; the rest starts `before_end` bytes before the end
+    // of the first buffer, or at the file's start.
+    const std::string lead =
+        before_end == model::kInputBufferSize
+            ? "1 2 "
+            : Record(model::kInputBufferSize - before_end - 4, ' ') + "1 2 ";
+    for (const std::string& rest : rests) {
+      for (const char* end : ends) {
+        for (const char* following : {"", "5 6\n"}) {
+          for (const char* read_items : items) {
+            files.push_back({lead + rest + end + following, read_items});
+          }
+        }
+      }
+    }
+  }
+  ExpectSameReads(files);
+}
+
 TEST(ReaderShortcuts, LongFileOfPlainValues) {
   // Many values straddle a refill of the buffer, where the shortcut must
   // step aside.

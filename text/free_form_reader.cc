@@ -437,8 +437,27 @@ int FreeFormReader::NextChar() {
 }
 
 void FreeFormReader::SkipRestOfRecord() {
-  while (NextChar() != '\n') {
+  for (;;) {
+    if (kBufferShortcuts && !line_feed_left_) DropBufferedBytesBeforeLineFeed();
+    if (NextChar() == '\n') return;
   }
+}
+
+void FreeFormReader::DropBufferedBytesBeforeLineFeed() {
+  // Taking a byte other than a line feed changes nothing but the place in
+  // the file and that it is no longer a record's start; so the bytes before
+  // the next line feed in the buffer, or all of them when it holds none,
+  // go at once.
+  const unsigned char* const next = file_->input + file_->input_next;
+  const std::size_t left = file_->input_end - file_->input_next;
+  // Most often the line feed is next (after a CR, or a trailing blank).
+  if (left == 0 || *next == '\n') return;
+  const auto* const line_feed = static_cast<const unsigned char*>(std::memchr(next, '\n', left));
+  const std::size_t dropped =
+      line_feed == nullptr ? left : static_cast<std::size_t>(line_feed - next);
+  if (dropped == 0) return;
+  file_->input_next += dropped;
+  at_record_start_ = false;
 }
 
 void FreeFormReader::Append(int c) {

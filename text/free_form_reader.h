@@ -73,6 +73,7 @@ class FreeFormReader {
   void StartRepeat();
   int NextChar();
   void SkipRestOfRecord();
+  void DropBufferedBytesBeforeLineFeed();
   void Append(int c);
   void StartValueAt(int c);
   // Raises the READ failure `number`; `subject` names what the value was
