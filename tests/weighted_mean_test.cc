@@ -110,6 +110,31 @@ TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
   }
 }
 
+TEST_F(WeightedMeanTest, InPlaceOverTheReferenceValuesGivesTheSameResults) {
+  // The run keeps one table per level: the weighted values are stored over
+  // the reference values, and row 0, never read into, starts out zero.
+  LevelTables tables(kSites, 4);
+  std::vector<float> weights(kSites);
+  for (std::int32_t site = 1; site <= kSites; ++site) {
+    const float weight = site % 5 == 0 ? 0.0f : 0.3f / static_cast<float>(site);
+    weights[static_cast<std::size_t>(site - 1)] = weight;
+    tables.Reference(site, 1) = 0.1f * static_cast<float>(site);
+    tables.Reference(site, 2) = -7.7f + 0.13f * static_cast<float>(site);
+    tables.Reference(site, 3) = site % 2 == 0 ? 1e-30f : 2.5f;
+    tables.Reference(site, 4) = site % 3 == 0 ? -0.0f : 99.9f;
+  }
+  std::vector<float> in_place = tables.reference;
+  WeighAndMean(tables, weights);
+  for (std::int32_t site = 1; site <= kSites; ++site) {
+    StoreWeightedRow(site, kSites, 4, weights[static_cast<std::size_t>(site - 1)], in_place.data(),
+                     in_place.data());
+  }
+  WeightedMean(kSites, 4, weights.data(), in_place.data());
+  for (std::size_t at = 0; at < in_place.size(); ++at) {
+    EXPECT_SAME_REAL(in_place[at], tables.weighted[at]) << "at " << at;
+  }
+}
+
 TEST_F(WeightedMeanTest, FloatingPointFailures) {
   struct Case {
     const char* name;
