@@ -84,18 +84,28 @@ TEST_F(WeightedMeanTest, ProductIsRoundedBeforeTheDivision) {
 }
 
 TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
-  LevelTables tables(kSites, 3);
+  // Seven columns: the mean sums some of them side by side and the rest
+  // one at a time; each must come out as if summed alone.
+  constexpr std::int32_t kTaxa = 7;
+  LevelTables tables(kSites, kTaxa);
   std::vector<float> weights(kSites);
   for (std::int32_t site = 1; site <= kSites; ++site) {
     weights[static_cast<std::size_t>(site - 1)] = 1.0f / static_cast<float>(site + 2);
-    tables.Reference(site, 1) = 0.1f * static_cast<float>(site);
-    tables.Reference(site, 2) = -3.3f + 0.07f * static_cast<float>(site);
-    tables.Reference(site, 3) = site % 2 == 0 ? 1e-30f : 2.5f;
+    for (std::int32_t taxon = 1; taxon <= kTaxa; ++taxon) {
+      const float scale = static_cast<float>(1 + taxon / 3);
+      const float step = static_cast<float>(site);
+      float& value = tables.Reference(site, taxon);
+      switch (taxon % 3) {
+        case 1: value = 0.1f * scale * step; break;
+        case 2: value = -3.3f * scale + 0.07f * step; break;
+        default: value = site % 2 == 0 ? 1e-30f : 2.5f * scale; break;
+      }
+    }
   }
   WeighAndMean(tables, weights);
 
   // Plain 32-bit arithmetic rounds each operation once, as the mean must.
-  for (std::int32_t taxon = 1; taxon <= 3; ++taxon) {
+  for (std::int32_t taxon = 1; taxon <= kTaxa; ++taxon) {
     SCOPED_TRACE(taxon);
     float column_sum = 0.0f;
     float weight_sum = 0.0f;
