@@ -32,6 +32,15 @@ constexpr auto kEndsPlainValue = [] {
   return ends;
 }();
 
+// A digit and then a separator: the most common value of a taxa file, whose
+// exact value is the digit itself, as the scan would find. The byte after a
+// digit is never past the line feed ahead.
+template <bool kCheckEnd>
+bool IsLoneDigit(const char* at, const char* end) {
+  return (!kCheckEnd || end - at >= 2) && static_cast<unsigned>(*at - '0') <= 9 &&
+         kEndsPlainValue[static_cast<unsigned char>(at[1])];
+}
+
 // What a run of plain values taken from the input buffer leaves.
 struct PlainRun {
   const char* next;         // the byte after the last value's separator
@@ -51,7 +60,12 @@ PlainRun TakePlainValues(const char* next, const char* end, float* target, std::
     const char* at = run.next;
     while ((!kCheckEnd || at < end) && kBlankOrTab[static_cast<unsigned char>(*at)]) ++at;
     double value = 0.0;
-    const char* const value_end = ScanPlainDecimal<kCheckEnd>(at, end, &value);
+    const char* value_end = at + 1;
+    if (IsLoneDigit<kCheckEnd>(at, end)) {
+      value = *at - '0';
+    } else {
+      value_end = ScanPlainDecimal<kCheckEnd>(at, end, &value);
+    }
     // The value must end right there, at a character that only separates.
     if (value_end == at || (kCheckEnd && value_end == end)) break;
     const unsigned char separator = static_cast<unsigned char>(*value_end);
