@@ -22,12 +22,16 @@ constexpr std::size_t kSelectorBytes = 4;
 constexpr int kMostItemsPerRead = 300;
 constexpr int kMostItems = 20000;
 
-enum class Item { kText1, kText15, kText17, kText23, kInteger, kReal, kEndRead };
+enum class Item { kText1, kText15, kText17, kText23, kInteger, kReal, kReals, kEndRead };
+
+// A ReadReals takes this many items, every second place of its array.
+constexpr int kRealsPerRun = 23;
+constexpr int kRealsStride = 2;
 
 // Three bits of the selector per item, the selector read as a ring, so the
 // kinds repeat with a period of 32 items.
 constexpr Item kItemOfBits[8] = {Item::kText1,   Item::kText15, Item::kText17, Item::kText23,
-                                 Item::kInteger, Item::kReal,   Item::kReal,   Item::kEndRead};
+                                 Item::kInteger, Item::kReal,   Item::kReals,  Item::kEndRead};
 
 Item ItemAt(std::uint32_t selector, int index) {
   const int shift = (3 * index) % 32;
@@ -43,6 +47,8 @@ struct Fields {
   std::unique_ptr<char[]> text23{new char[23]};
   std::int32_t integer = 0;
   float real = 0.0f;
+  // Exactly as long as a run's last place needs.
+  std::unique_ptr<float[]> reals{new float[(kRealsPerRun - 1) * kRealsStride + 1]};
 };
 
 std::string* g_path = nullptr;
@@ -62,6 +68,9 @@ void RunReads(model::TextFile& file, std::uint32_t selector, Fields& fields) {
         case Item::kText23: reader.ReadText(fields.text23.get(), 23); break;
         case Item::kInteger: reader.ReadInteger(fields.integer); break;
         case Item::kReal: reader.ReadReal(fields.real); break;
+        case Item::kReals:
+          reader.ReadReals(fields.reals.get(), kRealsStride, kRealsPerRun);
+          break;
         case Item::kEndRead: break;
       }
     }

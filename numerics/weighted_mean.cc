@@ -36,8 +36,24 @@ void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_coun
   // Every column is summed before any division: a failure in a later column
   // comes before the quotient of an earlier one. Row 0 (still zero) is the
   // first addend, and the running sum is rounded to 32 bits after every
-  // addition, never carried wider.
-  for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
+  // addition, never carried wider. The columns are independent, so
+  // kColumnsAtOnce of them are summed side by side, each in its own site
+  // order, and their roundings overlap in time; an overflow in any of them
+  // is the same failure.
+  constexpr std::int32_t kColumnsAtOnce = 4;
+  std::int32_t first = 1;
+  for (; first + kColumnsAtOnce - 1 <= taxon_count; first += kColumnsAtOnce) {
+    float column_sum[kColumnsAtOnce] = {};
+    for (std::int32_t site = 0; site <= site_count; ++site) {
+      for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
+        const double value = weighted_taxa[TablePosition(first + k, site, site_count)];
+        const double sum = static_cast<double>(column_sum[k]) + value;
+        column_sum[k] = StoreReal(sum);
+      }
+    }
+    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) column_sums[first - 1 + k] = column_sum[k];
+  }
+  for (std::int32_t taxon = first; taxon <= taxon_count; ++taxon) {
     float column_sum = 0.0f;
     for (std::int32_t site = 0; site <= site_count; ++site) {
       const double sum = static_cast<double>(column_sum) +

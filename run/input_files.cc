@@ -77,15 +77,15 @@ void ReadRecord(FreeFormReader& reader, TextFile& file, const ReadPlace& place,
 }
 
 // The 23 predictor values of one site, in file order: integers at
-// positions 6 and 7, reals everywhere else.
+// positions 6 and 7, reals everywhere else (one column of the table for
+// each position).
 void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
-  for (int position = 1; position <= kPredictorCount; ++position) {
-    if (IsIntegerPredictor(position)) {
-      reader.ReadInteger(sites.integer_predictor[position][site]);
-    } else {
-      reader.ReadReal(sites.real_predictor[position][site]);
-    }
-  }
+  static_assert(!IsIntegerPredictor(5) && IsIntegerPredictor(6) && IsIntegerPredictor(7) &&
+                !IsIntegerPredictor(8));
+  reader.ReadReals(&sites.real_predictor[1][site], kSiteCount, 5);
+  reader.ReadInteger(sites.integer_predictor[6][site]);
+  reader.ReadInteger(sites.integer_predictor[7][site]);
+  reader.ReadReals(&sites.real_predictor[8][site], kSiteCount, kPredictorCount - 7);
 }
 
 }  // namespace
@@ -142,9 +142,7 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
                [&] {
                  reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
                  reader.ReadText(&tables.spare_char, 1);
-                 for (int taxon = 0; taxon < taxon_count; ++taxon) {
-                   reader.ReadReal(reference[taxon * kSiteCount + site]);
-                 }
+                 reader.ReadReals(reference + site, kSiteCount, taxon_count);
                });
   }
 }

@@ -21,6 +21,8 @@ struct LevelTables {
   TaxonLevel level;
   std::int32_t taxon_count;
   const char* names;
+  // The level's one table of sites by taxa: the reference values, which
+  // the weighting routine replaces by the weighted values (see RunTables).
   const float* reference;
   float* weighted;
   const MethodParameters* parameters;
@@ -78,11 +80,11 @@ void RunModel(const ProgramDefinition& program, RunState& run) {
 
   RunLevel(program, run,
            LevelTables{TaxonLevel::kFamily, kFamilyCount, &tables.family_names[0][0],
-                       &tables.family_reference[0][0], &tables.family_weighted[0][0],
+                       &tables.family_reference[0][0], &tables.family_reference[0][0],
                        &program.family});
   RunLevel(program, run,
            LevelTables{TaxonLevel::kGenus, kGenusCount, &tables.genus_names[0][0],
-                       &tables.genus_reference[0][0], &tables.genus_weighted[0][0],
+                       &tables.genus_reference[0][0], &tables.genus_reference[0][0],
                        &program.genus});
 }
 

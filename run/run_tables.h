@@ -18,13 +18,18 @@ struct RunTables {
   char spare_char;
   char family_names[kFamilyCount][kFamilyNameWidth];
   char genus_names[kGenusCount][kGenusNameWidth];
+  // Each level's reference values, and after its weighting routine its
+  // weighted values: the routine stores each weighted value over the one
+  // reference value it is made of, after reading it, and nothing reads the
+  // reference values again. Row 0 (site 0) is never read into, so it is
+  // still zero when the weighted mean begins, and then receives the
+  // expected values. One table in place of two spares the run the first
+  // touches of a second one.
   float family_reference[kFamilyCount][kSiteCount];
   float genus_reference[kGenusCount][kSiteCount];
   MethodParameters parameters;
   float axis_scores[kSiteCount][kAxisCount];
   float distances[kReferenceSiteCount];          // sites 1 to 129
-  float family_weighted[kFamilyCount][kSiteCount];
-  float genus_weighted[kGenusCount][kSiteCount];
   std::int32_t reference_flags[kReferenceSiteCount];  // sites 1 to 129
 };
 

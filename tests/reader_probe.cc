@@ -5,9 +5,11 @@
 // without them, so that a test can compare the two on the same files.
 //
 // Usage: reader_probe LIST. Each line of the file LIST names an input file
-// and the items of every read on it, for example "values.txt r i t5": a
-// real, an integer and a text of width 5. Each file is read with such
-// reads until one fails (at the latest at its end, with F6501).
+// and the items of every read on it, for example "values.txt r i t5 R3": a
+// real, an integer, a text of width 5 and three reals read by one
+// ReadReals. Each file is read with such reads until one fails (at the
+// latest at its end, with F6501); the line of that read shows what its
+// items hold, the item the reader names and the failure's condition line.
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,53 +58,81 @@ long long NextOffset(const model::TextFile& file) {
   return static_cast<long long>(position) - static_cast<long long>(buffered);
 }
 
-// One read of the items; returns the line that shows what they received.
+std::string RealShown(float value) {
+  char shown[12];
+  std::snprintf(shown, sizeof shown, "%08X", model_test::Bits(value));
+  return shown;
+}
+
+// One read of the items; returns the line that shows what they received,
+// and for a read that fails, which item the reader names and the failure.
+// *failed tells which it was.
 std::string Read(model::FreeFormReader& reader, model::TextFile& file,
-                 const std::vector<std::string>& kinds) {
-  std::vector<float> reals(kinds.size(), model_test::FromBits(kRealBefore));
+                 const std::vector<std::string>& kinds, bool* failed) {
+  const float before = model_test::FromBits(kRealBefore);
+  std::vector<float> reals(kinds.size(), before);
+  // The items of a ReadReals stand at every second place, so that a wrong
+  // step shows; the places between must stay as they were.
+  std::vector<std::vector<float>> runs(kinds.size());
   std::vector<std::int32_t> integers(kinds.size(), kIntegerBefore);
   std::vector<std::string> texts(kinds.size());
-  reader.BeginRead(file);
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    if (kinds[k] == "r") {
-      reader.ReadReal(reals[k]);
-    } else if (kinds[k] == "i") {
-      reader.ReadInteger(integers[k]);
-    } else {
-      texts[k].assign(std::stoul(kinds[k].substr(1)), '\0');
-      reader.ReadText(texts[k].data(), static_cast<int>(texts[k].size()));
+  std::string failure;
+  *failed = false;
+  try {
+    reader.BeginRead(file);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (kinds[k] == "r") {
+        reader.ReadReal(reals[k]);
+      } else if (kinds[k] == "i") {
+        reader.ReadInteger(integers[k]);
+      } else if (kinds[k][0] == 'R') {
+        const int count = std::stoi(kinds[k].substr(1));
+        runs[k].assign(2 * static_cast<std::size_t>(count), before);
+        reader.ReadReals(runs[k].data(), 2, count);
+      } else {
+        texts[k].assign(std::stoul(kinds[k].substr(1)), '\0');
+        reader.ReadText(texts[k].data(), static_cast<int>(texts[k].size()));
+      }
     }
+    reader.EndRead();
+  } catch (const model::RunFailure& raised) {
+    failure = raised.letter + std::to_string(raised.number) + " item " +
+              std::to_string(reader.ItemNumber()) + ": " + raised.condition;
+    *failed = true;
   }
-  reader.EndRead();
   std::string line;
   for (std::size_t k = 0; k < kinds.size(); ++k) {
-    char shown[24];
     if (kinds[k] == "r") {
-      const unsigned bits = model_test::Bits(reals[k]);
-      std::snprintf(shown, sizeof shown, "r:%08X", bits);
-      line += shown;
+      line += "r:" + RealShown(reals[k]);
     } else if (kinds[k] == "i") {
       line += "i:" + std::to_string(integers[k]);
+    } else if (kinds[k][0] == 'R') {
+      line += "R:";
+      for (std::size_t place = 0; place < runs[k].size(); ++place) {
+        if (place % 2 == 0) {
+          line += (place == 0 ? "" : ",") + RealShown(runs[k][place]);
+        } else if (model_test::Bits(runs[k][place]) != kRealBefore) {
+          line += ",(stray " + RealShown(runs[k][place]) + ")";
+        }
+      }
     } else {
       line += "t:" + Visible(texts[k]);
     }
     line += ' ';
   }
-  return line + "next " + std::to_string(NextOffset(file));
+  if (*failed) return line + failure;
+  // The line feeds taken count the lines of every later report.
+  return line + "next " + std::to_string(NextOffset(file)) + " lines " +
+         std::to_string(file.line_feeds);
 }
 
 void ReadFile(const std::string& path, const std::vector<std::string>& kinds) {
   model::OpenFiles files;
   model::TextFile& file = model::OpenTextFile(files, path.c_str(), model::OpenStatus::kMustExist);
   model::FreeFormReader reader;
-  for (int read = 0; read < kMostReads; ++read) {
-    std::cout << path << ' ' << read << ": ";
-    try {
-      std::cout << Read(reader, file, kinds) << '\n';
-    } catch (const model::RunFailure& failure) {
-      std::cout << failure.letter << failure.number << '\n';
-      break;
-    }
+  bool failed = false;
+  for (int read = 0; read < kMostReads && !failed; ++read) {
+    std::cout << path << ' ' << read << ": " << Read(reader, file, kinds, &failed) << '\n';
   }
   model::CloseTextFile(files, file);
 }

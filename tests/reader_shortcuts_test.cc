@@ -19,7 +19,9 @@ namespace {
 
 struct ProbeFile {
   std::string text;
-  std::string items;  // of every read: "r" real, "i" integer, "tw" text of width w
+  // Of every read: "r" real, "i" integer, "tw" text of width w, "Rn" n reals
+  // read by one ReadReals.
+  std::string items;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -91,15 +93,17 @@ void ExpectSameReads(const std::vector<ProbeFile>& files) {
 // Values the shortcut takes whole (at most 15 digits, a sign, a point) ...
 const char* const kPlainValues[] = {"1.5", "-0",  "007", "12.", ".25", "-.5", "+3", "42", "0",
                                     "123456789012345", "12345678901234.5", "-.123456789012345",
-                                    "-2147483648", "99999"};
+                                    "-2147483648", "99999", "5.", ".5", "-5.", "+.5", "-0.0",
+                                    "000000000000001", "0.00000000000001", "999999999999999"};
 // ... and values it must leave to the general reading.
 const char* const kOtherValues[] = {
     "1234567890123456", "0.000000000000001", "1e3", "1E-3", "2.5d2", "1.5+2", "2-1", "1e",
     "1.5.5", ".", "-", "+", "abc", "0x10", "1.5x", "16#FF", "'q'", "'1.5'", "''", "\"a b\"",
-    "'x'y", "(4)", "(1 .5)", "()", "3*", "2*7", "2*1.5", "*", "0*1", "x/y", "/", "1.5/", ""};
+    "'x'y", "(4)", "(1 .5)", "()", "3*", "2*7", "2*1.5", "*", "0*1", "x/y", "/", "1.5/", "",
+    "0000000000000001", "9999999999999999", "-+1", "1-", ".e1", "5.e2", "(1,5)", "1'", "2(3"};
 const char* const kSeparators[] = {" ",  "\t",   ",",   "\n",     "  ",   " , ", ",,",
                                    "\r\n", "\r", "\t\t", " \n ", "\t,", "/"};
-const char* const kItems[] = {"r", "r", "r", "r", "r", "i", "t1", "t5", "t17"};
+const char* const kItems[] = {"r", "r", "r", "r", "r", "i", "t1", "t5", "t17", "R2", "R5", "R23"};
 
 template <std::size_t n>
 const char* Pick(std::mt19937& random, const char* const (&choices)[n], std::size_t first = n) {
@@ -169,15 +173,24 @@ std::string Record(std::size_t size, char filler) {
   return "1 2 3 4 " + std::string(size - 9, filler) + "\n";
 }
 
-const char* const kRecordItems[] = {"r r r r", "r i r t5", "t1 r r i", "r r r r t1 r r r r"};
+const char* const kRecordItems[] = {"r r r r", "r i r t5", "t1 r r i", "r r r r t1 r r r r",
+                                    "R4 R9", "R2 i R6 t3", "R40"};
 
 TEST(ReaderShortcuts, BothProbesReadAsTheReaderDoes) {
-  // The probes themselves: a known text gives known lines in both builds.
-  const ProbeLines lines = RunBothProbes({{"1.5 2\n,7\n", "r r"}, {"'ab' 7\n", "t3 i"}});
+  // The probes themselves: a known text gives known lines in both builds,
+  // with the line feeds taken, and a failing read shows the items stored
+  // before it, the item named and the condition line.
+  const ProbeLines lines = RunBothProbes({{"1.5 2\n,7\n", "r r"},
+                                          {"'ab' 7\n", "t3 i"},
+                                          {"0 -0\t5.,\n.5 1x 2\n", "R2 R4"}});
   const std::vector<std::string> expected = {
-      "f0.txt 0: r:3FC00000 r:40000000 next 6", "f0.txt 1: r:7FC0DEAD r:40E00000 next 9",
-      "f0.txt 2: F6501",                         "f1.txt 0: t:ab\\x20 i:7 next 7",
-      "f1.txt 1: F6501"};
+      "f0.txt 0: r:3FC00000 r:40000000 next 6 lines 1",
+      "f0.txt 1: r:7FC0DEAD r:40E00000 next 9 lines 2",
+      "f0.txt 2: r:7FC0DEAD r:7FC0DEAD F6501 item 1: end of file after line 2",
+      "f1.txt 0: t:ab\\x20 i:7 next 7 lines 1",
+      "f1.txt 1: t:\\x00\\x00\\x00 i:-123456789 F6501 item 1: end of file after line 1",
+      "f2.txt 0: R:00000000,80000000 R:40A00000,3F000000,7FC0DEAD,7FC0DEAD F6103 item 5: "
+      "invalid real \"1x\" at line 2"};
   EXPECT_EQ(lines.with_shortcuts, expected);
   EXPECT_EQ(lines.without_shortcuts, expected);
 }
@@ -219,6 +232,118 @@ TEST(ReaderShortcuts, ValuesAcrossTheEndOfTheInputBuffer) {
   ExpectSameReads(files);
 }
 
+// Records of plain values with every kind of separator between them, the
+// text and integer items a data file's records begin with, and a CR LF
+// and a last record without its line feed now and then.
+std::string PlainRecords(std::mt19937& random, int records) {
+  const char* const separators[] = {" ", "\t", ",", "  ", " ,\t", "\t\t", ", ", "\t, \t"};
+  std::string text;
+  for (int record = 0; record < records; ++record) {
+    text += "RS00" + std::to_string(record) + "\tSpring";
+    const unsigned values = 2 + random() % 12;
+    for (unsigned k = 0; k < values; ++k) {
+      text += Pick(random, separators, random() % 4 == 0 ? std::size(separators) : 2);
+      text += random() % 3 == 0 ? RandomNumber(random) : Pick(random, kPlainValues);
+    }
+    if (random() % 5 == 0) text += Pick(random, separators);
+    text += random() % 4 == 0 ? "\r\n" : "\n";
+  }
+  if (random() % 4 == 0) text.pop_back();
+  return text;
+}
+
+const char* const kPlainRecordItems[] = {"t5 t1 R12", "t5 t1 R3 i i R4", "t5 R2 t1 R30",
+                                         "t5 t1 R2 r R2", "t15 t1 R5"};
+
+TEST(ReaderShortcuts, EveryCharacterThatEndsTheShortcutAtEveryPlace) {
+  // Each character that the record-level shortcut hands over at, put in
+  // place of each byte of two records of plain values and before it: the
+  // values up to it must be taken as the general reading takes them, and
+  // that reading must go on from exactly there.
+  const std::string records = "RS001\tSpring\t0.5\t12\t-3\t,.5 7.\t0\n1 -0 3,4 5.25 6 7 8\n";
+  const char kHandOver[] = {'\'', '"', '/', '*', ',', '\r', '(', ')', '\n', ' ', '\t',
+                            'x',  'e', 'd', '+', '-', '.',  '0', '\0', '#'};
+  std::vector<ProbeFile> files;
+  for (std::size_t place = 0; place <= records.size(); ++place) {
+    for (std::size_t k = 0; k < std::size(kHandOver); ++k) {
+      const char* const items = kPlainRecordItems[(place + k) % std::size(kPlainRecordItems)];
+      std::string inserted = records;
+      inserted.insert(place, 1, kHandOver[k]);
+      files.push_back({inserted, items});
+      if (place == records.size()) continue;
+      std::string replaced = records;
+      replaced[place] = kHandOver[k];
+      files.push_back({replaced, items});
+    }
+  }
+  ExpectSameReads(files);
+}
+
+TEST(ReaderShortcuts, RandomRecordsOfPlainValues) {
+  std::mt19937 random(2024);
+  std::vector<ProbeFile> files;
+  for (int k = 0; k < 1500; ++k) {
+    files.push_back({PlainRecords(random, 1 + static_cast<int>(random() % 6)),
+                     Pick(random, kPlainRecordItems)});
+  }
+  ExpectSameReads(files);
+}
+
+TEST(ReaderShortcuts, RunsOfRealsAcrossTheEndOfTheInputBuffer) {
+  // A ReadReals whose values run past the end of the buffer: the refill
+  // falls inside a value, inside a separator run, between a CR and its LF,
+  // or just after a line feed; or the file ends there.
+  std::mt19937 random(99);
+  const char* const runs[] = {"12.5  \t ,  -0\t\t7.25,  .5 5. 123456789012345\n",
+                              "1\t2\t3\t4\t5\t6\t7\t8\t9\r\n1 2\n",
+                              "0,0,0,0 , 0 ,0\t,\t0,0,0\n", "-1.5 +2.5 3. .25 1e2 7 8 9 10\n"};
+  std::vector<ProbeFile> files;
+  for (std::size_t before_end = 0; before_end <= 48; ++before_end) {
+    for (const char* run : runs) {
+      for (const char* items : {"R4 R9", "R13", "R2 i R8"}) {
+        const std::string text = Record(model::kInputBufferSize - before_end, ' ') + run;
+        files.push_back({text, items});
+        files.push_back({text.substr(0, model::kInputBufferSize), items});
+      }
+    }
+    files.push_back({Record(model::kInputBufferSize - before_end, 'x') + PlainRecords(random, 3),
+                     Pick(random, kPlainRecordItems)});
+  }
+  ExpectSameReads(files);
+}
+
+TEST(ReaderShortcuts, RestOfRecordSkipped) {
+  // What a read leaves of its last record is dropped up to the line feed,
+  // which is taken and counted; at the end of the file the last record
+  // needs none. A read of no items drops a whole record. The rest may run
+  // past the end of the buffer, once or more, or hold a CR or a quote.
+  const std::string long_rest(2 * model::kInputBufferSize + 3, 'y');
+  const std::string rests[] = {"", " ", "xyz", "\t1 2 3", "'a b' c", "\r", "\rjunk\r", "'q'",
+                               long_rest};
+  const char* const ends[] = {"\n", "\r\n", ""};
+  const char* const items[] = {"", "r", "R2", "t3", "r r r", "R3 t1", "t5 R1"};
+  std::vector<ProbeFile> files;
+  for (std::size_t before_end : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5},
+                                 model::kInputBufferSize}) {
+    // "1 2 " and the rest; the rest starts `before_end` bytes before the end
+    // of the first buffer, or at the file's start.
+    const std::string lead =
+        before_end == model::kInputBufferSize
+            ? "1 2 "
+            : Record(model::kInputBufferSize - before_end - 4, ' ') + "1 2 ";
+    for (const std::string& rest : rests) {
+      for (const char* end : ends) {
+        for (const char* following : {"", "5 6\n"}) {
+          for (const char* read_items : items) {
+            files.push_back({lead + rest + end + following, read_items});
+          }
+        }
+      }
+    }
+  }
+  ExpectSameReads(files);
+}
+
 TEST(ReaderShortcuts, LongFileOfPlainValues) {
   // Many values straddle a refill of the buffer, where the shortcut must
   // step aside.
@@ -229,7 +354,11 @@ TEST(ReaderShortcuts, LongFileOfPlainValues) {
     text += (k % 23 == 22) ? "\n" : (k % 2 ? "\t" : " ");
   }
   ExpectSameReads({{text, "r r r r r r r r r r r r r r r r r r r r r r r"},
-                   {text, "t15 t1 r r r r r r r r r r r r r r r r r r r r r"}});
+                   {text, "t15 t1 r r r r r r r r r r r r r r r r r r r r r"},
+                   {text, "R23"},
+                   {text, "R5 i i R16"},
+                   {text, "t15 t1 R21"},
+                   {text, "R100"}});
 }
 
 }  // namespace

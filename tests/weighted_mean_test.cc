@@ -84,18 +84,28 @@ TEST_F(WeightedMeanTest, ProductIsRoundedBeforeTheDivision) {
 }
 
 TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
-  LevelTables tables(kSites, 3);
+  // Seven columns: the mean sums some of them side by side and the rest
+  // one at a time; each must come out as if summed alone.
+  constexpr std::int32_t kTaxa = 7;
+  LevelTables tables(kSites, kTaxa);
   std::vector<float> weights(kSites);
   for (std::int32_t site = 1; site <= kSites; ++site) {
     weights[static_cast<std::size_t>(site - 1)] = 1.0f / static_cast<float>(site + 2);
-    tables.Reference(site, 1) = 0.1f * static_cast<float>(site);
-    tables.Reference(site, 2) = -3.3f + 0.07f * static_cast<float>(site);
-    tables.Reference(site, 3) = site % 2 == 0 ? 1e-30f : 2.5f;
+    for (std::int32_t taxon = 1; taxon <= kTaxa; ++taxon) {
+      const float scale = static_cast<float>(1 + taxon / 3);
+      const float step = static_cast<float>(site);
+      float& value = tables.Reference(site, taxon);
+      switch (taxon % 3) {
+        case 1: value = 0.1f * scale * step; break;
+        case 2: value = -3.3f * scale + 0.07f * step; break;
+        default: value = site % 2 == 0 ? 1e-30f : 2.5f * scale; break;
+      }
+    }
   }
   WeighAndMean(tables, weights);
 
   // Plain 32-bit arithmetic rounds each operation once, as the mean must.
-  for (std::int32_t taxon = 1; taxon <= 3; ++taxon) {
+  for (std::int32_t taxon = 1; taxon <= kTaxa; ++taxon) {
     SCOPED_TRACE(taxon);
     float column_sum = 0.0f;
     float weight_sum = 0.0f;
@@ -107,6 +117,31 @@ TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
       weight_sum = weight_sum + weight;
     }
     EXPECT_SAME_REAL(tables.Expected(taxon), column_sum / weight_sum);
+  }
+}
+
+TEST_F(WeightedMeanTest, InPlaceOverTheReferenceValuesGivesTheSameResults) {
+  // The run keeps one table per level: the weighted values are stored over
+  // the reference values, and row 0, never read into, starts out zero.
+  LevelTables tables(kSites, 4);
+  std::vector<float> weights(kSites);
+  for (std::int32_t site = 1; site <= kSites; ++site) {
+    const float weight = site % 5 == 0 ? 0.0f : 0.3f / static_cast<float>(site);
+    weights[static_cast<std::size_t>(site - 1)] = weight;
+    tables.Reference(site, 1) = 0.1f * static_cast<float>(site);
+    tables.Reference(site, 2) = -7.7f + 0.13f * static_cast<float>(site);
+    tables.Reference(site, 3) = site % 2 == 0 ? 1e-30f : 2.5f;
+    tables.Reference(site, 4) = site % 3 == 0 ? -0.0f : 99.9f;
+  }
+  std::vector<float> in_place = tables.reference;
+  WeighAndMean(tables, weights);
+  for (std::int32_t site = 1; site <= kSites; ++site) {
+    StoreWeightedRow(site, kSites, 4, weights[static_cast<std::size_t>(site - 1)], in_place.data(),
+                     in_place.data());
+  }
+  WeightedMean(kSites, 4, weights.data(), in_place.data());
+  for (std::size_t at = 0; at < in_place.size(); ++at) {
+    EXPECT_SAME_REAL(in_place[at], tables.weighted[at]) << "at " << at;
   }
 }
 

@@ -1,10 +1,12 @@
 #include "text/free_form_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
 #include "text/number_syntax.h"
+#include "text/plain_decimal.h"
 #include "core/run_failure.h"
 
 namespace model {
@@ -17,6 +19,69 @@ constexpr auto kSpecial = [] {
   for (unsigned char c : {' ', '\t', ',', '/', '*', '\r', '\n'}) special[c] = true;
   return special;
 }();
+
+// What may stand before a plain value in the shortcut, and what may end it.
+constexpr auto kBlankOrTab = [] {
+  std::array<bool, 256> blank{};
+  blank[' '] = blank['\t'] = true;
+  return blank;
+}();
+constexpr auto kEndsPlainValue = [] {
+  std::array<bool, 256> ends{};
+  for (unsigned char c : {' ', '\t', ',', '\n'}) ends[c] = true;
+  return ends;
+}();
+
+// A digit and then a separator: the most common value of a taxa file, whose
+// exact value is the digit itself, as the scan would find. The byte after a
+// digit is never past the line feed ahead.
+template <bool kCheckEnd>
+bool IsLoneDigit(const char* at, const char* end) {
+  return (!kCheckEnd || end - at >= 2) && static_cast<unsigned>(*at - '0') <= 9 &&
+         kEndsPlainValue[static_cast<unsigned char>(at[1])];
+}
+
+// What a run of plain values taken from the input buffer leaves.
+struct PlainRun {
+  const char* next;         // the byte after the last value's separator
+  int taken;                // values taken and stored
+  unsigned char separator;  // the one that ended the last value taken
+};
+
+// Takes up to `wanted` plain values from `next` on, each followed by a
+// separator, into target[0], target[stride], ...; stops after a line feed,
+// at the buffer's end and before anything else. Without kCheckEnd a line
+// feed stands before `end`, and every scan stops at it.
+template <bool kCheckEnd>
+PlainRun TakePlainValues(const char* next, const char* end, float* target, std::ptrdiff_t stride,
+                         int wanted) {
+  PlainRun run{next, 0, 0};
+  while (run.taken < wanted) {
+    const char* at = run.next;
+    while ((!kCheckEnd || at < end) && kBlankOrTab[static_cast<unsigned char>(*at)]) ++at;
+    double value = 0.0;
+    const char* value_end = at + 1;
+    if (IsLoneDigit<kCheckEnd>(at, end)) {
+      value = *at - '0';
+    } else {
+      value_end = ScanPlainDecimal<kCheckEnd>(at, end, &value);
+    }
+    // The value must end right there, at a character that only separates.
+    if (value_end == at || (kCheckEnd && value_end == end)) break;
+    const unsigned char separator = static_cast<unsigned char>(*value_end);
+    if (!kEndsPlainValue[separator]) break;
+    // Rounded twice on purpose, first to double, then to the nearest float.
+    target[run.taken * stride] = static_cast<float>(value);
+    ++run.taken;
+    run.next = value_end + 1;
+    run.separator = separator;
+    if (separator == '\n') break;
+  }
+  return run;
+}
+
+// How far ahead in the input buffer a line feed is looked for.
+constexpr std::size_t kLineFeedReach = 4096;
 
 // The shortcuts that take plain reals and runs of ordinary characters
 // straight from the input buffer. A second build of this file, for the
@@ -43,6 +108,7 @@ void FreeFormReader::BeginRead(TextFile& file) {
   repeat_count_read_ = false;
   length_ = 0;
   item_number_ = 0;
+  line_feed_ahead_ = 0;
 }
 
 void FreeFormReader::ReadText(char* field, int width) {
@@ -69,10 +135,21 @@ void FreeFormReader::ReadInteger(std::int32_t& target) {
   target = result.value;
 }
 
-void FreeFormReader::ReadReal(float& target) {
+void FreeFormReader::ReadReal(float& target) { ReadReals(&target, 0, 1); }
+
+void FreeFormReader::ReadReals(float* first, std::ptrdiff_t stride, int count) {
   if (file_ == nullptr) return;
-  ++item_number_;
-  if (kBufferShortcuts && TakePlainRealFromBuffer(target)) return;
+  for (int done = 0; done < count; ++done) {
+    if (kBufferShortcuts) {
+      done = TakePlainRealsFromBuffer(first, stride, done, count);
+      if (done == count) return;
+    }
+    ++item_number_;
+    ReadRealValue(first[done * stride]);
+  }
+}
+
+void FreeFormReader::ReadRealValue(float& target) {
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
   if (form_ != ValueForm::kPlain) Fail(6504, "quoted or parenthesised value for a real");
@@ -91,37 +168,66 @@ void FreeFormReader::EndRead() {
   file_ = nullptr;
 }
 
-bool FreeFormReader::TakePlainRealFromBuffer(float& target) {
+int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done,
+                                             int count) {
   // Most values of a data file are short decimals between blanks, TABs or
   // commas. Such a value is looked at in the input buffer without taking
   // anything; only when it and the character that ends it are all there,
-  // and it has the plain decimal shape, is it taken, with exactly the state
-  // that taking it character by character leaves. Anything else is left to
-  // the general reading, from the same place.
-  if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return false;
-  const unsigned char* const buffer = file_->input;
-  std::size_t at = file_->input_next;
-  const std::size_t end = file_->input_end;
-  while (at < end && (buffer[at] == ' ' || buffer[at] == '\t')) ++at;
-  const char* const text = reinterpret_cast<const char*>(buffer);
-  double value = 0.0;
-  const std::size_t taken = ScanPlainDecimal(text + at, text + end, &value);
-  at += taken;
-  // The value must end right there, at a character that only separates.
-  if (taken == 0 || at == end) return false;
-  const unsigned char separator = buffer[at];
-  if (separator != ' ' && separator != '\t' && separator != ',' && separator != '\n') return false;
+  // and it has the plain decimal shape, is it taken. The first value that
+  // is not so is left to the general reading, from the place where it
+  // begins, with exactly the state that taking every earlier value
+  // character by character leaves: that state depends on nothing but the
+  // last separator and the line feeds taken.
+  if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return done;
+  const char* const buffer = reinterpret_cast<const char*>(file_->input);
+  const char* const end = buffer + file_->input_end;
+  const char* next = buffer + file_->input_next;
+  const int first_done = done;
+  long long line_feeds = 0;
+  unsigned char separator = 0;
+  while (done < count) {
+    // A line feed ahead in the buffer ends every scan before the buffer's
+    // end, so the values up to it need no check of the end.
+    const PlainRun run =
+        FindLineFeedAhead(next, end)
+            ? TakePlainValues<false>(next, end, first + done * stride, stride, count - done)
+            : TakePlainValues<true>(next, end, first + done * stride, stride, count - done);
+    if (run.taken == 0) break;
+    done += run.taken;
+    next = run.next;
+    separator = run.separator;
+    if (separator != '\n') break;
+    ++line_feeds;
+  }
+  if (done == first_done) return done;
 
-  file_->input_next = at + 1;
+  item_number_ += done - first_done;
+  file_->input_next = static_cast<std::size_t>(next - buffer);
+  file_->line_feeds += line_feeds;
   form_ = ValueForm::kPlain;
   repeat_count_read_ = false;
   length_ = 0;
   previous_separator_ = separator == ',' ? Separator::kComma : Separator::kBlank;
   line_end_consumed_ = separator == '\n';
   at_record_start_ = separator == '\n';
-  if (separator == '\n') ++file_->line_feeds;
-  // Rounded twice on purpose, first to double, then to the nearest float.
-  target = static_cast<float>(value);
+  return done;
+}
+
+bool FreeFormReader::FindLineFeedAhead(const char* next, const char* end) {
+  // The line feed found last serves while it is still ahead: one search
+  // for each record, however its values are taken.
+  const char* const buffer = reinterpret_cast<const char*>(file_->input);
+  if (line_feed_ahead_ >= static_cast<std::size_t>(next - buffer) &&
+      line_feed_ahead_ < static_cast<std::size_t>(end - buffer) &&
+      buffer[line_feed_ahead_] == '\n') {
+    return true;
+  }
+  // Searched within a bounded reach, so that a long text without line
+  // feeds costs no more than its own length for each search.
+  const std::size_t reach = std::min(static_cast<std::size_t>(end - next), kLineFeedReach);
+  const void* const found = std::memchr(next, '\n', reach);
+  if (found == nullptr) return false;
+  line_feed_ahead_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
   return true;
 }
 
@@ -345,8 +451,27 @@ int FreeFormReader::NextChar() {
 }
 
 void FreeFormReader::SkipRestOfRecord() {
-  while (NextChar() != '\n') {
+  for (;;) {
+    if (kBufferShortcuts && !line_feed_left_) DropBufferedBytesBeforeLineFeed();
+    if (NextChar() == '\n') return;
   }
+}
+
+void FreeFormReader::DropBufferedBytesBeforeLineFeed() {
+  // Taking a byte other than a line feed changes nothing but the place in
+  // the file and that it is no longer a record's start; so the bytes before
+  // the next line feed in the buffer, or all of them when it holds none,
+  // go at once.
+  const unsigned char* const next = file_->input + file_->input_next;
+  const std::size_t left = file_->input_end - file_->input_next;
+  // Most often the line feed is next (after a CR, or a trailing blank).
+  if (left == 0 || *next == '\n') return;
+  const auto* const line_feed = static_cast<const unsigned char*>(std::memchr(next, '\n', left));
+  const std::size_t dropped =
+      line_feed == nullptr ? left : static_cast<std::size_t>(line_feed - next);
+  if (dropped == 0) return;
+  file_->input_next += dropped;
+  at_record_start_ = false;
 }
 
 void FreeFormReader::Append(int c) {

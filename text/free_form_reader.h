@@ -3,6 +3,7 @@
 #ifndef TEXT_FREE_FORM_READER_H_
 #define TEXT_FREE_FORM_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "text/text_file.h"
@@ -19,6 +20,10 @@ class FreeFormReader {
   void ReadText(char* field, int width);
   void ReadInteger(std::int32_t& target);
   void ReadReal(float& target);
+  // `count` real items in order, into first[0], first[stride], ...: the
+  // same as that many ReadReal calls. A failing item leaves the earlier
+  // ones stored and the later ones untouched.
+  void ReadReals(float* first, std::ptrdiff_t stride, int count);
   void EndRead();
 
   // Which item of the read (1 for the first) is being read or was read
@@ -37,7 +42,13 @@ class FreeFormReader {
   // file. False when the item receives nothing. A quoted value for a text
   // item is written straight into `field`; *written_directly says so.
   bool TakeItemValue(char* field, int width, bool* written_directly);
-  bool TakePlainRealFromBuffer(float& target);
+  // Takes items `done` onwards of a ReadReals straight from the input
+  // buffer while they are plain decimals; returns how many items are done.
+  int TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done, int count);
+  void ReadRealValue(float& target);
+  // Whether the input buffer holds a line feed between `next` and `end`
+  // (within a bounded reach); keeps the one found in line_feed_ahead_.
+  bool FindLineFeedAhead(const char* next, const char* end);
   void TakeNewValue(char* field, int width);
   // What one character does to the value being taken: true while the
   // value goes on, false when the character has ended it.
@@ -62,6 +73,7 @@ class FreeFormReader {
   void StartRepeat();
   int NextChar();
   void SkipRestOfRecord();
+  void DropBufferedBytesBeforeLineFeed();
   void Append(int c);
   void StartValueAt(int c);
   // Raises the READ failure `number`; `subject` names what the value was
@@ -96,6 +108,10 @@ class FreeFormReader {
   std::int64_t value_characters_ = 0;
   long long value_line_ = 0;
   int item_number_ = 0;
+
+  // Where in the input buffer a line feed was found last; checked again
+  // before each use, since the buffer is refilled.
+  std::size_t line_feed_ahead_ = 0;
 };
 
 }  // namespace model

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "text/plain_decimal.h"
+
 namespace model {
 namespace {
 
@@ -31,13 +33,6 @@ constexpr long kUnderflowMagnitude = -330;
 // one non-zero digit when any is non-zero: every boundary between two
 // rounding results has fewer significant digits, so the result is exact.
 constexpr std::size_t kKeptDigits = 780;
-
-// The powers of ten that are exact doubles, 10^0 to 10^22.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
-constexpr std::size_t kExactMantissaDigits = 15;  // below 2^53
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -211,40 +206,10 @@ DoubleResult DecimalToDouble(const DecimalReal& decimal, const char* digits) {
   return DoubleResult{decimal.negative ? -value : value, false};
 }
 
-std::size_t ScanPlainDecimal(const char* begin, const char* end, double* value) {
-  const char* at = begin;
-  const bool negative = at < end && *at == '-';
-  if (at < end && (*at == '-' || *at == '+')) ++at;
-  std::int64_t mantissa = 0;
-  std::size_t digit_count = 0;
-  int fraction_digits = 0;
-  bool point_seen = false;
-  for (; at < end; ++at) {
-    const char c = *at;
-    if (IsDigit(c)) {
-      if (++digit_count > kExactMantissaDigits) return 0;
-      mantissa = mantissa * 10 + (c - '0');
-      if (point_seen) ++fraction_digits;
-    } else if (c == '.' && !point_seen) {
-      point_seen = true;
-    } else {
-      break;
-    }
-  }
-  if (digit_count == 0) return 0;
-  // The digits are an exact double and the one division by an exact power
-  // of ten rounds correctly, as the full conversion would.
-  double magnitude = static_cast<double>(mantissa);
-  if (fraction_digits > 0) magnitude = magnitude / kExactPowersOfTen[fraction_digits];
-  *value = negative ? -magnitude : magnitude;
-  return static_cast<std::size_t>(at - begin);
-}
-
 bool ConvertPlainDecimal(std::string_view text, double* value) {
   double scanned = 0.0;
-  if (text.empty() || ScanPlainDecimal(text.data(), text.data() + text.size(), &scanned) != text.size()) {
-    return false;
-  }
+  const char* const end = text.data() + text.size();
+  if (text.empty() || ScanPlainDecimal(text.data(), end, &scanned) != end) return false;
   *value = scanned;
   return true;
 }

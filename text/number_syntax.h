@@ -56,13 +56,9 @@ struct RealResult {
 // real, ties to even.
 RealResult ConvertReal(std::string_view text);
 
-// The common shape of data values, "[sign]digits[.digits]" with at most 15
-// digits in all, at the start of [begin, end): returns how many characters
-// it takes (0 when the text does not start so) and their nearest double.
-std::size_t ScanPlainDecimal(const char* begin, const char* end, double* value);
-
-// The whole text in that shape, converted to the nearest double into
-// *value; false (and *value untouched) for any other text.
+// The whole text in the plain decimal shape (text/plain_decimal.h),
+// converted to the nearest double into *value; false (and *value untouched)
+// for any other text.
 bool ConvertPlainDecimal(std::string_view text, double* value);
 
 }  // namespace model
