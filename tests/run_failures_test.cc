@@ -626,6 +626,9 @@ bool FillDisk(const SmallDisk& disk, unsigned long keep) {
     FILE* file = std::fopen((fill + "/" + std::to_string(n)).c_str(), "wb");
     if (file == nullptr) return false;
     bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    // On the disk at once, so that the free blocks counted next are those
+    // the run will find, however busy the machine is.
+    written = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
     bool closed = std::fclose(file) == 0;
     if (!written || !closed) return false;
   }

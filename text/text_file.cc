@@ -257,6 +257,9 @@ TextFile& OpenFile(OpenFiles& files, const char* given_name, OpenStatus status, 
   CopyTrimmedName(given_name, file->name);
   file->descriptor = -1;
   file->shared_input = &files.input;
+  // Every file reads into the one buffer; only the file that holds it has
+  // bytes buffered there.
+  file->input = files.input.bytes;
 
   // One look at the name serves the test for another name of a file of the
   // run and the existence test.
@@ -338,12 +341,10 @@ void TakeInputBuffer(TextFile& file) {
       const off_t ignored = lseek(holder->descriptor, -static_cast<off_t>(untaken), SEEK_CUR);
       (void)ignored;  // an input file is a regular file: it can go back
     }
-    holder->input = nullptr;
     holder->input_next = 0;
     holder->input_end = 0;
   }
   buffer.holder = &file;
-  file.input = buffer.bytes;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct TextFile {
   unsigned long long complete_length;  // the file's length after its cut and
                                        // the blocks handed over whole
   InputBuffer* shared_input;  // the run's input buffer
-  unsigned char* input;      // its bytes while this file holds it, else nullptr
+  unsigned char* input;      // its bytes; this file's only while it holds it
   std::size_t input_next;    // what this file has buffered: input[next, end)
   std::size_t input_end;
   bool input_exhausted;      // the operating system reported the end
