@@ -1,5 +1,5 @@
 // The tail that every weighting routine shares: each site's weight and flag
-// in site order, its weighted row, then the weighted mean.
+// in site order, then the weighted rows and the weighted mean.
 #ifndef METHODS_WEIGH_EACH_SITE_H_
 #define METHODS_WEIGH_EACH_SITE_H_
 
@@ -16,10 +16,16 @@ struct SiteWeight {
 };
 
 // For sites 1 to site_count in order: `weigh(distance)` gives the
-// site's weight and flag, which go into site_weights and reference_flags,
-// and the site's weighted row is stored; then the expected values are
-// formed in row 0 of weighted_taxa. The routine obtains site_weights itself,
-// before anything else, so a failure to obtain it comes first.
+// site's weight and flag, which go into site_weights and reference_flags;
+// then the weighted rows and the expected values are formed in
+// weighted_taxa. The routine obtains site_weights itself, before anything
+// else, so a failure to obtain it comes first.
+//
+// Every weight is final before the first weighted value is formed. The
+// report stays the one of weighing and storing site by site: a weight can
+// fail only by overflow, which is the weighted values' failure too, or by a
+// division by a radius of 0, and then already at the first site that is
+// weighed by it, whose predecessors all weigh 0 and so cannot overflow.
 template <typename Weigh>
 void WeighEachSite(WorkArray& site_weights, const std::int32_t& site_count,
                    const std::int32_t& taxon_count, const float* distances,
@@ -29,9 +35,8 @@ void WeighEachSite(WorkArray& site_weights, const std::int32_t& site_count,
     const SiteWeight result = weigh(distances[site - 1]);
     site_weights[site - 1] = result.weight;
     reference_flags[site - 1] = result.flag;
-    StoreWeightedRow(site, site_count, taxon_count, result.weight, reference_taxa, weighted_taxa);
   }
-  WeightedMean(site_count, taxon_count, site_weights.data(), weighted_taxa);
+  WeightedMean(site_count, taxon_count, site_weights.data(), reference_taxa, weighted_taxa);
 }
 
 }  // namespace model

@@ -1,7 +1,9 @@
 #include "numerics/weighted_mean.h"
 
+#include <cmath>
 #include <cstddef>
 
+#include "core/run_failure.h"
 #include "numerics/floating_point.h"
 #include "numerics/work_array.h"
 
@@ -15,32 +17,16 @@ std::ptrdiff_t TablePosition(std::int32_t taxon, std::int32_t site, std::int32_t
   return (static_cast<std::ptrdiff_t>(taxon) - 1) * column_length + site;
 }
 
-}  // namespace
+// The columns are independent, so this many of them are summed side by
+// side, each in its own site order, and their roundings overlap in time.
+constexpr std::int32_t kColumnsAtOnce = 4;
 
-void StoreWeightedRow(std::int32_t site, const std::int32_t& site_count,
-                      const std::int32_t& taxon_count, float weight, const float* reference_taxa,
-                      float* weighted_taxa) {
-  for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
-    const std::ptrdiff_t at = TablePosition(taxon, site, site_count);
-    // The product of two 32-bit reals is exact in double; the store rounds it once.
-    const double product = static_cast<double>(reference_taxa[at]) * static_cast<double>(weight);
-    weighted_taxa[at] = StoreReal(product);
-  }
-}
-
-void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_count,
-                  const float* site_weights, float* weighted_taxa) {
-  WorkArray column_sums(taxon_count, kTaxonArrayFailure);
-  WorkArray quotients(taxon_count, kTaxonArrayFailure);
-
-  // Every column is summed before any division: a failure in a later column
-  // comes before the quotient of an earlier one. Row 0 (still zero) is the
-  // first addend, and the running sum is rounded to 32 bits after every
-  // addition, never carried wider. The columns are independent, so
-  // kColumnsAtOnce of them are summed side by side, each in its own site
-  // order, and their roundings overlap in time; an overflow in any of them
-  // is the same failure.
-  constexpr std::int32_t kColumnsAtOnce = 4;
+// The column sums of the weighted values in rows 1 to site_count, every
+// addition checked. Row 0 (still zero) is the first addend, and the
+// running sum is rounded to 32 bits after every addition, never carried
+// wider. An overflow in any column is the same failure.
+void SumStoredColumns(std::int32_t site_count, std::int32_t taxon_count,
+                      const float* weighted_taxa, float* column_sums) {
   std::int32_t first = 1;
   for (; first + kColumnsAtOnce - 1 <= taxon_count; first += kColumnsAtOnce) {
     float column_sum[kColumnsAtOnce] = {};
@@ -62,7 +48,81 @@ void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_coun
     }
     column_sums[taxon - 1] = column_sum;
   }
+}
 
+// The weighted values and their column sums in one pass over each column,
+// in plain 32-bit arithmetic without a check per value; true when every
+// column sum is finite. For 32-bit operands a 32-bit product or sum is the
+// correctly rounded result, which is also what rounding the double result
+// once to 32 bits gives (double carries more than 2 * 24 + 2 bits), and it
+// is infinite exactly when that double result reaches kStoreOverflowBound,
+// where StoreReal fails. An infinity stays infinite, or becomes NaN,
+// through every later addition. So a finite column sum means that no
+// weighted value and no partial sum of the column overflowed, and that
+// every one of them has the bits of the checked computation. Each sum
+// starts at +0 and takes row 0 first, as the checked sum does, so the
+// zeros keep their signs too. Each value is read before its own place is
+// written, so the two tables may be one.
+bool WeighAndSumColumns(std::int32_t site_count, std::int32_t taxon_count,
+                        const float* site_weights, const float* reference_taxa,
+                        float* weighted_taxa, float* column_sums) {
+  const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(site_count) + 1;
+  bool all_finite = true;
+  std::int32_t taxon = 0;  // counted from 0 here
+  for (; taxon + kColumnsAtOnce <= taxon_count; taxon += kColumnsAtOnce) {
+    const float* reference = reference_taxa + taxon * length;
+    float* weighted = weighted_taxa + taxon * length;
+    float sum[kColumnsAtOnce];
+    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
+      sum[k] = 0.0f;
+      sum[k] = sum[k] + weighted[k * length];
+    }
+    for (std::ptrdiff_t site = 1; site <= site_count; ++site) {
+      const float weight = site_weights[site - 1];
+      for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
+        const float product = reference[k * length + site] * weight;
+        weighted[k * length + site] = product;
+        sum[k] = sum[k] + product;
+      }
+    }
+    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
+      column_sums[taxon + k] = sum[k];
+      all_finite &= std::isfinite(sum[k]);
+    }
+  }
+  for (; taxon < taxon_count; ++taxon) {
+    const float* reference = reference_taxa + taxon * length;
+    float* weighted = weighted_taxa + taxon * length;
+    float sum = 0.0f;
+    sum = sum + weighted[0];
+    for (std::ptrdiff_t site = 1; site <= site_count; ++site) {
+      const float product = reference[site] * site_weights[site - 1];
+      weighted[site] = product;
+      sum = sum + product;
+    }
+    column_sums[taxon] = sum;
+    all_finite &= std::isfinite(sum);
+  }
+  return all_finite;
+}
+
+// Whether a stored weighted value is infinite: exactly the values whose
+// checked store fails, for every kind of operand (an infinity times 0 and
+// anything times a NaN are NaN, which the store lets pass).
+bool AnyWeightedValueInfinite(std::int32_t site_count, std::int32_t taxon_count,
+                              const float* weighted_taxa) {
+  for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
+    for (std::int32_t site = 1; site <= site_count; ++site) {
+      if (std::isinf(weighted_taxa[TablePosition(taxon, site, site_count)])) return true;
+    }
+  }
+  return false;
+}
+
+// The sum of the weights, all quotients, then row 0.
+void StoreExpectedValues(std::int32_t site_count, std::int32_t taxon_count,
+                         const float* site_weights, const float* column_sums, float* quotients,
+                         float* weighted_taxa) {
   // Sites 1 to site_count in order, rounded to 32 bits after every addition.
   float weight_sum = 0.0f;
   for (std::int32_t site = 1; site <= site_count; ++site) {
@@ -81,6 +141,57 @@ void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_coun
   for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
     weighted_taxa[TablePosition(taxon, 0, site_count)] = quotients[taxon - 1];
   }
+}
+
+}  // namespace
+
+void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_count,
+                  const float* site_weights, const float* reference_taxa, float* weighted_taxa) {
+  // The work arrays are asked for first, but their failure waits: an
+  // overflowing weighted value, met before they are needed, comes first.
+  // Nothing else can come between: the weighted values raise nothing else.
+  WorkArray column_sums;
+  WorkArray quotients;
+  if (!column_sums.TryObtain(taxon_count) || !quotients.TryObtain(taxon_count)) {
+    for (std::int32_t site = 1; site <= site_count; ++site) {
+      StoreWeightedRow(site, site_count, taxon_count, site_weights[site - 1], reference_taxa,
+                       weighted_taxa);
+    }
+    RaiseMemoryFailure(kTaxonArrayFailure);
+  }
+
+  if (!WeighAndSumColumns(site_count, taxon_count, site_weights, reference_taxa, weighted_taxa,
+                          column_sums.data())) {
+    // An overflow, or a value that was not finite to begin with: the
+    // checked order decides what it is, first the weighted values (all
+    // stored by now), then the column sums.
+    if (AnyWeightedValueInfinite(site_count, taxon_count, weighted_taxa)) RaiseMathFailure(6104);
+    SumStoredColumns(site_count, taxon_count, weighted_taxa, column_sums.data());
+  }
+  StoreExpectedValues(site_count, taxon_count, site_weights, column_sums.data(), quotients.data(),
+                      weighted_taxa);
+}
+
+void StoreWeightedRow(std::int32_t site, const std::int32_t& site_count,
+                      const std::int32_t& taxon_count, float weight, const float* reference_taxa,
+                      float* weighted_taxa) {
+  for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
+    const std::ptrdiff_t at = TablePosition(taxon, site, site_count);
+    // The product of two 32-bit reals is exact in double; the store rounds it once.
+    const double product = static_cast<double>(reference_taxa[at]) * static_cast<double>(weight);
+    weighted_taxa[at] = StoreReal(product);
+  }
+}
+
+void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_count,
+                  const float* site_weights, float* weighted_taxa) {
+  WorkArray column_sums(taxon_count, kTaxonArrayFailure);
+  WorkArray quotients(taxon_count, kTaxonArrayFailure);
+  // Every column is summed before any division: a failure in a later column
+  // comes before the quotient of an earlier one.
+  SumStoredColumns(site_count, taxon_count, weighted_taxa, column_sums.data());
+  StoreExpectedValues(site_count, taxon_count, site_weights, column_sums.data(), quotients.data(),
+                      weighted_taxa);
 }
 
 }  // namespace model

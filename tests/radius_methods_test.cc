@@ -310,6 +310,32 @@ TEST_F(RadiusMethodsTest, PirlFarWeightOverflowsWhenStored) {
   ExpectUnselected(77);
 }
 
+// A weight radius of 0 fails at the first site weighed by it: 0/0 for a
+// site at distance 0, d/0 otherwise. The sites before it weigh 0, so the
+// large values there overflow nothing, and the weighted values of the
+// failing site and those after it are never formed.
+TEST_F(RadiusMethodsTest, WithinRadiusZeroWeightRadiusFailsAtTheFirstSelectedSite) {
+  struct Case {
+    const char* name;
+    float distance;
+    int number;
+  };
+  const Case cases[] = {{"at distance 0", 0.0f, 6101}, {"at a distance above 0", 0.01f, 6103}};
+  TulmParameters p = Tulm(ModelVariant::kA_R, TaxonLevel::kFamily);
+  p.weight_radius = 0.0f;
+  for (std::int32_t site = 1; site <= 9; ++site) tables.Reference(site, 2) = 3e38f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables.Distance(10) = c.distance;
+    tables.Distance(11) = 0.02f;
+    tables.Reference(11, 2) = 3e38f;
+    auto failure = FailureOf([&] { WeighTulm(p); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->letter, 'M');
+    EXPECT_EQ(failure->number, c.number);
+  }
+}
+
 TEST_F(RadiusMethodsTest, WorkArraysThatCannotBeObtained) {
   struct Case {
     int countdown;

@@ -186,6 +186,48 @@ TEST_F(WeighNearestSitesTest, WorkArraysThatCannotBeObtained) {
   }
 }
 
+// The column sums and quotients are asked for before the weighted values
+// are formed, but a refusal is reported where storing site by site meets
+// it: after an overflowing weighted value, before an overflowing column sum.
+TEST_F(WeighNearestSitesTest, OverflowBesideWorkArraysThatCannotBeObtained) {
+  struct Case {
+    const char* name;
+    bool weighted_value_overflows;  // else only the column sum of taxon 2
+    int countdown;                  // 3: the column sums, 4: the quotients
+    int number;
+  };
+  const Case cases[] = {
+      {"weighted value, column sums refused", true, 3, 6104},
+      {"weighted value, quotients refused", true, 4, 6104},
+      {"weighted value, arrays obtained", true, 0, 6104},
+      {"column sum, column sums refused", false, 3, 6763},
+      {"column sum, quotients refused", false, 4, 6763},
+      {"column sum, arrays obtained", false, 0, 6104},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables.distances = DistinctDistances();
+    if (c.weighted_value_overflows) {
+      // 1e30 times the weight 1e15 of a site at 1e-30.
+      tables.Distance(7) = 1e-30f;
+      tables.Reference(7, 2) = 1e30f;
+    } else {
+      // Two values of 2e38 with the weight 1: only their sum overflows.
+      for (std::int32_t site : {7, 8}) {
+        tables.Distance(site) = 1.0f;
+        tables.Reference(site, 2) = 2e38f;
+      }
+    }
+    model_test::FailNothrowAllocation(c.countdown);
+    auto failure = FailureOf([&] { Weigh(kSites); });
+    model_test::FailNothrowAllocation(0);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number, c.number);
+    EXPECT_SAME_REAL(tables.Expected(1), 0.0f);
+    for (std::int32_t site : {7, 8}) tables.Reference(site, 2) = 1.0f;
+  }
+}
+
 // HeapSort against std::sort, compared by bit patterns.
 TEST(HeapSortTest, SortsLikeStdSort) {
   std::mt19937 generator(1105);
