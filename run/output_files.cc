@@ -6,6 +6,14 @@
 #include "text/text_file.h"
 
 namespace model {
+namespace {
+
+// Read once, at compile time, rather than once per record.
+constexpr RecordFormat kFamilyValueFormat("(A17,F5.2)");
+constexpr RecordFormat kGenusValueFormat("(A23,F5.2)");
+constexpr RecordFormat kFlagFormat("(A15,A1,I5)");
+
+}  // namespace
 
 void EchoTestSite(Console& console_state, const SiteTable& sites, int echo_count) {
   OutputChannel console = ConsoleChannel(console_state);
@@ -27,7 +35,7 @@ void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, cons
   const bool family = level == TaxonLevel::kFamily;
   const int taxon_count = family ? kFamilyCount : kGenusCount;
   const int name_width = family ? kFamilyNameWidth : kGenusNameWidth;
-  const char* value_format = family ? "(A17,F5.2)" : "(A23,F5.2)";
+  const RecordFormat& value_format = family ? kFamilyValueFormat : kGenusValueFormat;
 
   TextFile& value_file = OpenTextFile(files, family ? "fbio.txt" : "gbio.txt", OpenStatus::kCreateIfMissing);
   TextFile& flag_file = OpenTextFile(files, family ? "fref.txt" : "gref.txt", OpenStatus::kCreateIfMissing);
@@ -51,7 +59,7 @@ void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, cons
   header.EndWrite();
 
   for (int site = 1; site <= kReferenceSiteCount; ++site) {
-    record.BeginWrite(flags, "(A15,A1,I5)");
+    record.BeginWrite(flags, kFlagFormat);
     record.AddText(sites.station_id[site], kStationIdWidth);
     record.AddText(&tab_char, 1);
     record.AddInteger(reference_flags[site - 1]);

@@ -193,4 +193,49 @@ TEST_F(FormattedWriterTest, CompleteExpectedValueFileHasItsFixedSize) {
   EXPECT_EQ(bytes.substr(2976 - 24), "Family124        62.00\r\n");
 }
 
+// The run's formats are read when the program is compiled.
+constexpr model::RecordFormat kFlagFormat("(A15,A1,I5)");
+static_assert(kFlagFormat.count() == 3);
+static_assert(kFlagFormat[0].kind == 'A' && kFlagFormat[0].width == 15);
+static_assert(kFlagFormat[1].kind == 'A' && kFlagFormat[1].width == 1);
+static_assert(kFlagFormat[2].kind == 'I' && kFlagFormat[2].width == 5);
+constexpr model::RecordFormat kValueFormat("(a23, f5.2)");
+static_assert(kValueFormat.count() == 2 && kValueFormat[1].kind == 'F');
+static_assert(kValueFormat[1].width == 5 && kValueFormat[1].decimals == 2);
+
+TEST_F(FormattedWriterTest, AFormatReadOnceServesEveryRecord) {
+  std::string bytes = Written([](FormattedWriter& w, OutputChannel& ch) {
+    for (std::int32_t flag : {1, 0, -7}) {
+      w.BeginWrite(ch, kFlagFormat);
+      w.AddText("ST001", 5);
+      w.AddText("\t", 1);
+      w.AddInteger(flag);
+      w.EndWrite();
+    }
+  });
+  const std::string id = "          ST001\t";
+  EXPECT_EQ(bytes, id + "    1\r\n" + id + "    0\r\n" + id + "   -7\r\n");
+}
+
+TEST_F(FormattedWriterTest, RecordLongerThanItsRoomIsCutThere) {
+  // 256 bytes: a text field of 250, then the first 6 of a 10-wide number
+  // field (its blanks and the first digit), and nothing of the last field.
+  const std::string text(250, 'x');
+  std::string bytes = Written([&](FormattedWriter& w, OutputChannel& ch) {
+    w.BeginWrite(ch, "(A250,F10.2,A3)");
+    w.AddText(text.data(), text.size());
+    w.AddReal(12.5f);
+    w.AddText("abc", 3);
+    w.EndWrite();
+  });
+  EXPECT_EQ(bytes, text + "     1\r\n");
+  bytes = Written([&](FormattedWriter& w, OutputChannel& ch) {
+    w.BeginWrite(ch, "(A252,I9)");
+    w.AddText(text.data(), text.size());
+    w.AddInteger(1234567890);  // too long: asterisks, cut as well
+    w.EndWrite();
+  });
+  EXPECT_EQ(bytes, "  " + text + "****\r\n");
+}
+
 }  // namespace

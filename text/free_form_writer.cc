@@ -13,9 +13,9 @@ constexpr std::size_t kRealField = 15;
 // The real's text: the fixed form with 6 decimals when 1 <= |value| < 10^7,
 // judged by the exponent before any cutting, else the exponent form.
 std::size_t RealText(float value, char text[kNumberTextRoom]) {
-  int exponent = RealDigitString(value).exponent;  // 0 for zero
-  if (exponent >= 1 && exponent <= 7) return FixedForm(value, 6, text);
-  return ExponentForm(value, text);
+  const DigitString digits = RealDigitString(value);  // exponent 0 for zero
+  if (digits.exponent >= 1 && digits.exponent <= 7) return FixedForm(digits, 6, text);
+  return ExponentForm(digits, text);
 }
 
 }  // namespace

@@ -16,9 +16,20 @@ int WriteConsole(const char* bytes, std::size_t count) {
 }  // namespace
 
 void EndRecord(OutputChannel& channel, const char* bytes, std::size_t count) {
-  if (channel.file != nullptr) {
-    WriteBytes(*channel.file, bytes, count);
-    WriteBytes(*channel.file, kLineEnd, 2);
+  if (TextFile* file = channel.file; file != nullptr) {
+    // After the file's first write, which cuts it, a record that fits in
+    // the block goes in at once: WriteBytes would not hand the block over
+    // for it either.
+    if (file->written && count + 2 <= kOutputBlockSize - file->block_used) {
+      unsigned char* end = file->block + file->block_used;
+      std::memcpy(end, bytes, count);
+      end[count] = '\r';
+      end[count + 1] = '\n';
+      file->block_used += count + 2;
+      return;
+    }
+    WriteBytes(*file, bytes, count);
+    WriteBytes(*file, kLineEnd, 2);
     return;
   }
   // The console shows a record without its first character, each record
