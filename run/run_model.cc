@@ -1,5 +1,7 @@
 #include "run/run_model.h"
 
+#include <sys/mman.h>
+
 #include <csignal>
 
 #include "core/run_failure.h"
@@ -91,7 +93,12 @@ void RunModel(const ProgramDefinition& program, RunState& run) {
 void RunProgram(const ProgramDefinition& program) {
   // The run's state lives in static storage: its tables alone are too large
   // for a small stack. It starts out zero.
-  static RunState run;
+  alignas(4096) static RunState run;
+  // Nearly every page of the state is written during a run: making them all
+  // present in one request is cheaper than a fault at the first touch of
+  // each. Where the system does not offer it, the pages come as they are
+  // touched, as ever.
+  madvise(&run, (sizeof run + 4095) / 4096 * 4096, MADV_POPULATE_WRITE);
   // A closed pipe or a file size limit turns a write into a reported write
   // failure, never into a signal that would leave files incomplete.
   std::signal(SIGPIPE, SIG_IGN);
