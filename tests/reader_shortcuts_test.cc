@@ -255,28 +255,42 @@ std::string PlainRecords(std::mt19937& random, int records) {
 const char* const kPlainRecordItems[] = {"t5 t1 R12", "t5 t1 R3 i i R4", "t5 R2 t1 R30",
                                          "t5 t1 R2 r R2", "t15 t1 R5"};
 
+// The characters the shortcuts hand over at, or that change what a value
+// is, with some that only belong to a value.
+const char kHandOver[] = {'\'', '"', '/', '*', ',', '\r', '(', ')', '\n', ' ', '\t',
+                          'x',  'e', 'd', '+', '-', '.',  '0', '\0', '#'};
+
+// Each of kHandOver put in place of each byte of the records and before it,
+// each file read with one of the item lists.
+template <std::size_t n>
+std::vector<ProbeFile> WithEveryHandOverCharacter(const std::string& records,
+                                                  const char* const (&items)[n]) {
+  std::vector<ProbeFile> files;
+  for (std::size_t place = 0; place <= records.size(); ++place) {
+    for (std::size_t k = 0; k < std::size(kHandOver); ++k) {
+      const char* const read_items = items[(place + k) % n];
+      std::string inserted = records;
+      inserted.insert(place, 1, kHandOver[k]);
+      files.push_back({inserted, read_items});
+      if (place == records.size()) continue;
+      std::string replaced = records;
+      replaced[place] = kHandOver[k];
+      files.push_back({replaced, read_items});
+    }
+  }
+  return files;
+}
+
 TEST(ReaderShortcuts, EveryCharacterThatEndsTheShortcutAtEveryPlace) {
   // Each character that the record-level shortcut hands over at, put in
   // place of each byte of two records of plain values and before it: the
   // values up to it must be taken as the general reading takes them, and
   // that reading must go on from exactly there.
-  const std::string records = "RS001\tSpring\t0.5\t12\t-3\t,.5 7.\t0\n1 -0 3,4 5.25 6 7 8\n";
-  const char kHandOver[] = {'\'', '"', '/', '*', ',', '\r', '(', ')', '\n', ' ', '\t',
-                            'x',  'e', 'd', '+', '-', '.',  '0', '\0', '#'};
-  std::vector<ProbeFile> files;
-  for (std::size_t place = 0; place <= records.size(); ++place) {
-    for (std::size_t k = 0; k < std::size(kHandOver); ++k) {
-      const char* const items = kPlainRecordItems[(place + k) % std::size(kPlainRecordItems)];
-      std::string inserted = records;
-      inserted.insert(place, 1, kHandOver[k]);
-      files.push_back({inserted, items});
-      if (place == records.size()) continue;
-      std::string replaced = records;
-      replaced[place] = kHandOver[k];
-      files.push_back({replaced, items});
-    }
-  }
-  ExpectSameReads(files);
+  ExpectSameReads(WithEveryHandOverCharacter(
+      "RS001\tSpring\t0.5\t12\t-3\t,.5 7.\t0\n1 -0 3,4 5.25 6 7 8\n", kPlainRecordItems));
+  // The same with CR LF line ends, which end a value as a line feed does.
+  ExpectSameReads(WithEveryHandOverCharacter("RS001\tSpring\t0.5\t12\r\n1 -0 3,4 5.25 6\r\n",
+                                             kPlainRecordItems));
 }
 
 TEST(ReaderShortcuts, RandomRecordsOfPlainValues) {
