@@ -20,6 +20,14 @@ constexpr auto kSpecial = [] {
   return special;
 }();
 
+// What a plain value may not begin with: a byte that ends or opens a value,
+// or one that separates it from the previous one.
+constexpr auto kNoPlainStart = [] {
+  std::array<bool, 256> no_start = kSpecial;
+  for (unsigned char c : {'\'', '"', '('}) no_start[c] = true;
+  return no_start;
+}();
+
 // How the scan of plain reals sees a byte: one look at the byte after a
 // value's digits tells whether the value ends there and how.
 enum class RealByte : unsigned char {
@@ -133,6 +141,46 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
     if (--left == 0) break;
   }
   return PlainRun{next, wanted - left};
+}
+
+// Where a plain value stands in the input buffer: its bytes are
+// [begin, end), and `after` follows the blank, TAB, comma, line feed or
+// CR LF that ends it; after is nullptr when the general reading is to take
+// the value.
+struct PlainText {
+  const unsigned char* begin;
+  const unsigned char* end;
+  const unsigned char* after;
+};
+
+// Blanks, then a value that begins with no quote or parenthesis, then what
+// ends it, all before `end`.
+PlainText ScanPlainText(const unsigned char* at, const unsigned char* end) {
+  PlainText text{nullptr, nullptr, nullptr};
+  while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  if (at == end || kNoPlainStart[*at]) return text;
+  text.begin = at;
+  do {
+    ++at;
+  } while (at < end && !kSpecial[*at]);
+  if (at == end) return text;
+  text.end = at;
+  switch (*at) {
+    case ' ':
+    case '\t':
+    case ',':
+    case '\n':
+      text.after = at + 1;
+      break;
+    case '\r':
+      // CR LF ends the record as a line feed alone does.
+      if (at + 1 < end && at[1] == '\n') text.after = at + 2;
+      break;
+    default:
+      // A slash or an asterisk.
+      break;
+  }
+  return text;
 }
 
 // How far ahead in the input buffer a line feed is looked for.
@@ -309,6 +357,7 @@ void FreeFormReader::StartRepeat() {
 }
 
 void FreeFormReader::TakeNewValue(char* field, int width) {
+  if (kBufferShortcuts && TakePlainValueFromBuffer()) return;
   form_ = ValueForm::kPlain;
   length_ = 0;
   value_characters_ = 0;
@@ -321,6 +370,38 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
   }
   // An empty value, of any form, is a null.
   if (length_ == 0) form_ = ValueForm::kNull;
+}
+
+bool FreeFormReader::TakePlainValueFromBuffer() {
+  // Most text and integer values are a run of ordinary characters ended by
+  // a blank, a TAB, a comma or the line end. Such a value is looked at in
+  // the input buffer without taking anything; only when it and the bytes
+  // that end it are all there is it taken, with the state that taking its
+  // bytes one at a time leaves. Anything else is left whole to the general
+  // reading: a value after a line feed still to be taken again, a comma or
+  // a line end; one that begins with a quote or a parenthesis; one ended by
+  // a slash, an asterisk or a CR without its line feed; one that runs to
+  // the end of the buffer.
+  if (line_feed_left_) return false;
+  const unsigned char* const buffer = file_->input;
+  const PlainText text = ScanPlainText(buffer + file_->input_next, buffer + file_->input_end);
+  if (text.after == nullptr) return false;
+  const std::size_t characters = static_cast<std::size_t>(text.end - text.begin);
+  const bool record_ends = text.after[-1] == '\n';
+  // Characters beyond the value buffer are dropped, but counted.
+  length_ = static_cast<int>(std::min(characters, static_cast<std::size_t>(kValueRoom)));
+  std::memcpy(value_, text.begin, static_cast<std::size_t>(length_));
+  value_characters_ = static_cast<std::int64_t>(characters);
+  value_line_ = file_->line_feeds + 1;
+  form_ = ValueForm::kPlain;
+  repeat_count_read_ = false;
+  // A line end counts as a blank, and it has finished its record.
+  previous_separator_ = *text.end == ',' ? Separator::kComma : Separator::kBlank;
+  line_end_consumed_ = record_ends;
+  at_record_start_ = record_ends;
+  if (record_ends) ++file_->line_feeds;
+  file_->input_next = static_cast<std::size_t>(text.after - buffer);
+  return true;
 }
 
 bool FreeFormReader::TakeValueCharacter(int c, char* field, int width) {
