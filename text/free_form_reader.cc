@@ -65,8 +65,9 @@ struct PlainRun {
 // The conversion is the one ConvertReal makes of such a text: the digits,
 // at most 15 of them, are an integer below 2^53 and so an exact double, as
 // is each power of ten up to 10^15; their quotient, one correctly rounded
-// division, is then the nearest double to the decimal value (a whole
-// number needs no division). The nearest float to that double is stored.
+// division, is then the nearest double to the decimal value, and the
+// nearest float to that double is stored. A whole number needs no
+// division: its double is exact, and the float is the nearest one to it.
 template <bool kCheckEnd>
 PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, float* target,
                          std::ptrdiff_t stride, int wanted) {
@@ -107,7 +108,9 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
         break;
       }
     }
-    double magnitude = static_cast<double>(static_cast<std::int64_t>(mantissa));
+    // A whole number is an exact double, so rounding its integer to the
+    // nearest float at once is the same one rounding as through the double.
+    float magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
     // Only the less common values need more than one look at what follows
     // the digits: a point, or a line end.
     if (kind != RealByte::kSeparator) {
@@ -117,8 +120,10 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
         // At least one digit, before or after the point, and at most 15.
         const std::size_t digit_count = static_cast<std::size_t>(at - digits) - 1;
         if (digit_count - 1 >= kExactMantissaDigits) break;
-        magnitude = static_cast<double>(static_cast<std::int64_t>(mantissa)) /
-                    kExactPowersOfTen[at - fraction];
+        // Rounded twice on purpose, first to double, then to the nearest
+        // float.
+        magnitude = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(mantissa)) /
+                                       kExactPowersOfTen[at - fraction]);
       }
       if (kind != RealByte::kSeparator) {
         // A line feed, or CR LF, ends the value and its record.
@@ -127,15 +132,14 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
         } else if (kind != RealByte::kLineFeed) {
           break;
         }
-        // Rounded twice on purpose, first to double, then to the nearest float.
-        *target = static_cast<float>(negative ? -magnitude : magnitude);
+        *target = negative ? -magnitude : magnitude;
         next = at + 1;
         --left;
         break;
       }
     }
-    // Rounded twice on purpose, first to double, then to the nearest float.
-    *target = static_cast<float>(negative ? -magnitude : magnitude);
+    // Rounding is the same for both signs, so the sign comes last.
+    *target = negative ? -magnitude : magnitude;
     target += stride;
     next = ++at;
     if (--left == 0) break;
