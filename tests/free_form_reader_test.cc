@@ -387,6 +387,44 @@ TEST(FreeFormReaderTest, PlainDecimalsAgainstTheLibraryConversion) {
   }
 }
 
+TEST(FreeFormReaderTest, DecimalIntegersAgainstAStraightforwardReading) {
+  // Random decimal integers of 1 to 12 digits, some signed, some with
+  // leading zeros, each at the start of its record: the value, or F6100
+  // beyond the range, as the digits say.
+  std::mt19937_64 random(4711);
+  std::string in_range_text;
+  std::vector<std::vector<std::string>> in_range_values;
+  std::vector<std::string> beyond_range;
+  const char* const ends[] = {"\n", "\r\n", "\t1\n", " x,y\n"};
+  for (int k = 0; k < 20000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 12);
+    std::string text = random() % 4 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (k % 1000 == 0) text = k % 2000 == 0 ? "2147483647" : "-2147483648";
+    long long magnitude = 0;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') magnitude = magnitude * 10 + (c - '0');
+    }
+    if (text != "-2147483648" && magnitude > 2147483647) {
+      if (beyond_range.size() < 300) beyond_range.push_back(text);
+      continue;
+    }
+    in_range_text += text + ends[k % std::size(ends)];
+    in_range_values.push_back({I(static_cast<std::int32_t>(text[0] == '-' ? -magnitude : magnitude))});
+  }
+  ReaderFile file(in_range_text);
+  for (const std::vector<std::string>& want : in_range_values) ASSERT_EQ(file.Read("I"), want);
+  for (const std::string& text : beyond_range) {
+    ReaderFile beyond(text + "\n");
+    try {
+      beyond.Read("I");
+      ADD_FAILURE() << text << " read, not refused";
+    } catch (const model::RunFailure& failure) {
+      EXPECT_EQ(failure.number, 6100) << text;
+    }
+  }
+}
+
 struct FailureCase {
   const char* label;
   std::string bytes;
