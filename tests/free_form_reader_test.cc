@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,6 +291,138 @@ TEST(FreeFormReaderTest, Numbers) {
       {"number of 519 characters", std::string(518, '0') + "3 " + std::string(518, '0') + "3\n",
        {{"I R", {I(3), R(3)}}}},
   });
+}
+
+// Reads `count` reals with one ReadReals from the text and returns their
+// bit patterns; a failure of the read is a test failure.
+std::vector<std::uint32_t> ReadRealBits(const std::string& bytes, std::size_t count) {
+  model_test::TempDir directory;
+  const std::string path = directory.File("input.txt");
+  model_test::WriteFile(path, bytes);
+  model::OpenFiles files;
+  TextFile& file = model::OpenTextFile(files, path.c_str(), OpenStatus::kMustExist);
+  std::vector<float> values(count, model_test::FromBits(kUntouchedReal));
+  FreeFormReader reader;
+  try {
+    reader.BeginRead(file);
+    reader.ReadReals(values.data(), 1, static_cast<int>(count));
+    reader.EndRead();
+  } catch (const model::RunFailure& failure) {
+    ADD_FAILURE() << "failed with " << failure.number << ": " << failure.condition;
+  }
+  model::CloseTextFile(files, file);
+  std::vector<std::uint32_t> bits;
+  for (float value : values) bits.push_back(Bits(value));
+  return bits;
+}
+
+struct RealBits {
+  const char* text;
+  std::uint32_t bits;
+};
+
+TEST(FreeFormReaderTest, PlainDecimalsAsBitPatterns) {
+  // Taken straight from the input buffer up to 15 digits, by the general
+  // reading from 16 on; either way the nearest double, then the nearest
+  // float.
+  const RealBits cases[] = {
+      {"0", 0x00000000}, {"-0", 0x80000000}, {"7", 0x40E00000}, {"12.5", 0x41480000},
+      {"0.034", 0x3D0B4396}, {"0.1", 0x3DCCCCCD}, {"-.5", 0xBF000000}, {"5.", 0x40A00000},
+      {"+3", 0x40400000}, {"007", 0x40E00000}, {"-0.0", 0x80000000},
+      {"999999999999999", 0x58635FA9}, {"12345678901234.5", 0x5533A73D},
+      {".000000000000001", 0x26901D7D}, {"0.000000000000001", 0x26901D7D},
+      // Halfway between two floats, exactly in double precision: even.
+      {"16777217", 0x4B800000}, {"16777219", 0x4B800002}, {"-16777217", 0xCB800000},
+      // Near the halfway point above 1: below it with 15 digits, above with
+      // 16.
+      {"1.00000005960464", 0x3F800000}, {"1.000000059604645", 0x3F800001},
+      // 16 digits whose integer is no exact double: its nearest double is
+      // the halfway point above 9.5, so the float is 9.5 (an integer rounded
+      // first, then divided, would be one unit above, 41180001, as the 15
+      // digits next to it are).
+      {"9.500000476837159", 0x41180000}, {"9.50000047683716", 0x41180001},
+  };
+  std::string record;
+  std::vector<std::uint32_t> expected;
+  for (const RealBits& c : cases) {
+    record += std::string(c.text) + "\t";
+    expected.push_back(c.bits);
+  }
+  std::vector<std::string> want;
+  for (std::uint32_t bits : expected) want.push_back(RBits(bits));
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string text = record;
+    text.back() = '\n';
+    text.insert(text.size() - 1, line_end, std::strlen(line_end) - 1);
+    std::vector<std::string> got;
+    for (std::uint32_t bits : ReadRealBits(text, std::size(cases))) got.push_back(RBits(bits));
+    EXPECT_EQ(got, want) << "line end " << (line_end[0] == '\r' ? "CR LF" : "LF");
+  }
+}
+
+TEST(FreeFormReaderTest, PlainDecimalsAgainstTheLibraryConversion) {
+  // Random decimals of 1 to 17 digits with a sign and a point anywhere,
+  // between every kind of separator, read by one ReadReals: each must be
+  // strtod's nearest double rounded to the nearest float.
+  std::mt19937_64 random(31337);
+  const char* const separators[] = {" ", "\t", ",", "\n", "\r\n", " , ", "\t\t", "  \n"};
+  std::string text;
+  std::vector<std::string> values;
+  for (int k = 0; k < 60000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 17 : 6));
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) {
+      mantissa.insert(random() % (mantissa.size() + 1), 1, '.');
+    }
+    const char* const sign = random() % 5 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+    values.push_back(sign + mantissa);
+    text += values.back() + separators[random() % std::size(separators)];
+  }
+  const std::vector<std::uint32_t> got = ReadRealBits(text, values.size());
+  ASSERT_EQ(got.size(), values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const float want = static_cast<float>(std::strtod(values[k].c_str(), nullptr));
+    ASSERT_EQ(RBits(got[k]), R(want)) << values[k] << " (value " << k << ")";
+  }
+}
+
+TEST(FreeFormReaderTest, DecimalIntegersAgainstAStraightforwardReading) {
+  // Random decimal integers of 1 to 12 digits, some signed, some with
+  // leading zeros, each at the start of its record: the value, or F6100
+  // beyond the range, as the digits say.
+  std::mt19937_64 random(4711);
+  std::string in_range_text;
+  std::vector<std::vector<std::string>> in_range_values;
+  std::vector<std::string> beyond_range;
+  const char* const ends[] = {"\n", "\r\n", "\t1\n", " x,y\n"};
+  for (int k = 0; k < 20000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 12);
+    std::string text = random() % 4 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (k % 1000 == 0) text = k % 2000 == 0 ? "2147483647" : "-2147483648";
+    long long magnitude = 0;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9') magnitude = magnitude * 10 + (c - '0');
+    }
+    if (text != "-2147483648" && magnitude > 2147483647) {
+      if (beyond_range.size() < 300) beyond_range.push_back(text);
+      continue;
+    }
+    in_range_text += text + ends[k % std::size(ends)];
+    in_range_values.push_back({I(static_cast<std::int32_t>(text[0] == '-' ? -magnitude : magnitude))});
+  }
+  ReaderFile file(in_range_text);
+  for (const std::vector<std::string>& want : in_range_values) ASSERT_EQ(file.Read("I"), want);
+  for (const std::string& text : beyond_range) {
+    ReaderFile beyond(text + "\n");
+    try {
+      beyond.Read("I");
+      ADD_FAILURE() << text << " read, not refused";
+    } catch (const model::RunFailure& failure) {
+      EXPECT_EQ(failure.number, 6100) << text;
+    }
+  }
 }
 
 struct FailureCase {

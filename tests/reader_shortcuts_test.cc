@@ -255,25 +255,96 @@ std::string PlainRecords(std::mt19937& random, int records) {
 const char* const kPlainRecordItems[] = {"t5 t1 R12", "t5 t1 R3 i i R4", "t5 R2 t1 R30",
                                          "t5 t1 R2 r R2", "t15 t1 R5"};
 
+// The characters the shortcuts hand over at, or that change what a value
+// is, with some that only belong to a value.
+const char kHandOver[] = {'\'', '"', '/', '*', ',', '\r', '(', ')', '\n', ' ', '\t',
+                          'x',  'e', 'd', '+', '-', '.',  '0', '\0', '#'};
+
+// Each of kHandOver put in place of each byte of the records and before it,
+// each file read with one of the item lists.
+template <std::size_t n>
+std::vector<ProbeFile> WithEveryHandOverCharacter(const std::string& records,
+                                                  const char* const (&items)[n]) {
+  std::vector<ProbeFile> files;
+  for (std::size_t place = 0; place <= records.size(); ++place) {
+    for (std::size_t k = 0; k < std::size(kHandOver); ++k) {
+      const char* const read_items = items[(place + k) % n];
+      std::string inserted = records;
+      inserted.insert(place, 1, kHandOver[k]);
+      files.push_back({inserted, read_items});
+      if (place == records.size()) continue;
+      std::string replaced = records;
+      replaced[place] = kHandOver[k];
+      files.push_back({replaced, read_items});
+    }
+  }
+  return files;
+}
+
 TEST(ReaderShortcuts, EveryCharacterThatEndsTheShortcutAtEveryPlace) {
   // Each character that the record-level shortcut hands over at, put in
   // place of each byte of two records of plain values and before it: the
   // values up to it must be taken as the general reading takes them, and
   // that reading must go on from exactly there.
-  const std::string records = "RS001\tSpring\t0.5\t12\t-3\t,.5 7.\t0\n1 -0 3,4 5.25 6 7 8\n";
-  const char kHandOver[] = {'\'', '"', '/', '*', ',', '\r', '(', ')', '\n', ' ', '\t',
-                            'x',  'e', 'd', '+', '-', '.',  '0', '\0', '#'};
+  ExpectSameReads(WithEveryHandOverCharacter(
+      "RS001\tSpring\t0.5\t12\t-3\t,.5 7.\t0\n1 -0 3,4 5.25 6 7 8\n", kPlainRecordItems));
+  // The same with CR LF line ends, which end a value as a line feed does.
+  ExpectSameReads(WithEveryHandOverCharacter("RS001\tSpring\t0.5\t12\r\n1 -0 3,4 5.25 6\r\n",
+                                             kPlainRecordItems));
+}
+
+// Text and integer items among reals, read from records of identifiers,
+// names, integers and words.
+const char* const kTextRecordItems[] = {"t5 t1 t17 i i t2", "t15 t1 t3 i t23 i i t1",
+                                        "i t6 t1 t11 t1 i", "t5 t1 R2 i t3", "t1 r t5 i"};
+
+TEST(ReaderShortcuts, EveryCharacterThatEndsATextValueAtEveryPlace) {
+  // A plain value for a text or integer item is taken whole from the input
+  // buffer; each character that ends it otherwise, or makes it no plain
+  // value, must leave it to the general reading from its first byte.
+  ExpectSameReads(WithEveryHandOverCharacter(
+      "RS001\tSpring Renhummidae,7 -12\t0x\n+3  abc\r\nq)z\t16#1F 2\n", kTextRecordItems));
+  ExpectSameReads(WithEveryHandOverCharacter("  ab ,c\t\t303028, 5\r\n\n \t x y\n",
+                                             kTextRecordItems));
+}
+
+TEST(ReaderShortcuts, ValuesAfterTheLineFeedLeftByAQuote) {
+  // The line feed after a closing quote stays to be taken again by the next
+  // value, before the bytes after it: a value taken from the buffer behind
+  // it would leave it for the end of the read, which would then skip
+  // nothing.
+  ExpectSameReads({{"'a'\n7,8\n9\n", "t1 i"},
+                   {"'a'\nbc,8\n9\n", "t1 t2"},
+                   {"''\n1.5 8\n9\n", "r r"},
+                   {"\"a\"\n7\r\n8\n9\n", "t1 i i"},
+                   {"'a'\n 7\t8\n9\n", "t1 R1"}});
+}
+
+TEST(ReaderShortcuts, TextValuesAcrossTheEndOfTheInputBuffer) {
+  // A plain value, and each kind of byte that may end it, placed so that
+  // the end of the first buffer falls before it, inside it, on its
+  // separator or between a CR and its line feed; or the file ends there.
+  // A value longer than the value buffer is cut, and its report counts
+  // every character.
+  const std::string texts[] = {"RS001", "x", "Renhummidae", "303028", "-7", "ab'c", "a(b)",
+                               std::string(530, 'w'), std::string(600, '7')};
+  const char* const ends[] = {" ", "\t", ",", "\n", "\r\n", "\r", "/", "*", " ,", "\t\n", "\r\r\n"};
+  const char* const items[] = {"t5 t1 t3", "i t3 i", "t17 R2", "t1 i"};
   std::vector<ProbeFile> files;
-  for (std::size_t place = 0; place <= records.size(); ++place) {
-    for (std::size_t k = 0; k < std::size(kHandOver); ++k) {
-      const char* const items = kPlainRecordItems[(place + k) % std::size(kPlainRecordItems)];
-      std::string inserted = records;
-      inserted.insert(place, 1, kHandOver[k]);
-      files.push_back({inserted, items});
-      if (place == records.size()) continue;
-      std::string replaced = records;
-      replaced[place] = kHandOver[k];
-      files.push_back({replaced, items});
+  std::size_t pick = 0;
+  for (const std::string& text : texts) {
+    for (const char* value_end : ends) {
+      const std::string value = text + value_end;
+      for (std::size_t before_end = 0; before_end <= value.size() + 1; ++before_end) {
+        // Of a long value only the places near its ends.
+        if (before_end > 12 && before_end + 3 < value.size()) continue;
+        const std::string text_file =
+            Record(model::kInputBufferSize - before_end, ' ') + value + "7 8\n";
+        // Also cut where the buffer ends, so that the file ends there.
+        for (const std::string& cut : {text_file, text_file.substr(0, model::kInputBufferSize)}) {
+          files.push_back({cut, items[pick++ % std::size(items)]});
+        }
+      }
     }
   }
   ExpectSameReads(files);

@@ -20,64 +20,171 @@ constexpr auto kSpecial = [] {
   return special;
 }();
 
-// What may stand before a plain value in the shortcut, and what may end it.
-constexpr auto kBlankOrTab = [] {
-  std::array<bool, 256> blank{};
-  blank[' '] = blank['\t'] = true;
-  return blank;
-}();
-constexpr auto kEndsPlainValue = [] {
-  std::array<bool, 256> ends{};
-  for (unsigned char c : {' ', '\t', ',', '\n'}) ends[c] = true;
-  return ends;
+// What a plain value may not begin with: a byte that ends or opens a value,
+// or one that separates it from the previous one.
+constexpr auto kNoPlainStart = [] {
+  std::array<bool, 256> no_start = kSpecial;
+  for (unsigned char c : {'\'', '"', '('}) no_start[c] = true;
+  return no_start;
 }();
 
-// A digit and then a separator: the most common value of a taxa file, whose
-// exact value is the digit itself, as the scan would find. The byte after a
-// digit is never past the line feed ahead.
-template <bool kCheckEnd>
-bool IsLoneDigit(const char* at, const char* end) {
-  return (!kCheckEnd || end - at >= 2) && static_cast<unsigned>(*at - '0') <= 9 &&
-         kEndsPlainValue[static_cast<unsigned char>(at[1])];
-}
+// How the scan of plain reals sees a byte: one look at the byte after a
+// value's digits tells whether the value ends there and how.
+enum class RealByte : unsigned char {
+  kSeparator,       // blank, TAB or comma: the value ends, the record goes on
+  kDigit,
+  kPoint,
+  kLineFeed,        // the value ends, and its record
+  kCarriageReturn,  // the same when the line feed comes next
+  kOther,           // the value is no plain decimal: the general reading takes it
+};
+constexpr auto kRealByte = [] {
+  std::array<RealByte, 256> kind{};
+  kind.fill(RealByte::kOther);
+  for (unsigned char c : {' ', '\t', ','}) kind[c] = RealByte::kSeparator;
+  for (unsigned char c = '0'; c <= '9'; ++c) kind[c] = RealByte::kDigit;
+  kind['.'] = RealByte::kPoint;
+  kind['\n'] = RealByte::kLineFeed;
+  kind['\r'] = RealByte::kCarriageReturn;
+  return kind;
+}();
 
 // What a run of plain values taken from the input buffer leaves.
 struct PlainRun {
-  const char* next;         // the byte after the last value's separator
-  int taken;                // values taken and stored
-  unsigned char separator;  // the one that ended the last value taken
+  const unsigned char* next;  // the byte after the last value's separator
+  int taken;                  // values taken and stored
 };
 
-// Takes up to `wanted` plain values from `next` on, each followed by a
-// separator, into target[0], target[stride], ...; stops after a line feed,
-// at the buffer's end and before anything else. Without kCheckEnd a line
-// feed stands before `end`, and every scan stops at it.
+// Takes up to `wanted` plain decimals (text/plain_decimal.h) from `next`
+// on, each after optional blanks and followed by a blank, TAB, comma, line
+// feed or CR LF, into target[0], target[stride], ...; stops after a record's
+// end, at the buffer's end and before anything else, which is then left
+// whole to the general reading. Without kCheckEnd a line feed stands before
+// `end`, and every scan stops at it.
+//
+// The conversion is the one ConvertReal makes of such a text: the digits,
+// at most 15 of them, are an integer below 2^53 and so an exact double, as
+// is each power of ten up to 10^15; their quotient, one correctly rounded
+// division, is then the nearest double to the decimal value, and the
+// nearest float to that double is stored. A whole number needs no
+// division: its double is exact, and the float is the nearest one to it.
 template <bool kCheckEnd>
-PlainRun TakePlainValues(const char* next, const char* end, float* target, std::ptrdiff_t stride,
-                         int wanted) {
-  PlainRun run{next, 0, 0};
-  while (run.taken < wanted) {
-    const char* at = run.next;
-    while ((!kCheckEnd || at < end) && kBlankOrTab[static_cast<unsigned char>(*at)]) ++at;
-    double value = 0.0;
-    const char* value_end = at + 1;
-    if (IsLoneDigit<kCheckEnd>(at, end)) {
-      value = *at - '0';
+PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, float* target,
+                         std::ptrdiff_t stride, int wanted) {
+  const auto more = [end](const unsigned char* at) { return !kCheckEnd || at < end; };
+  const auto kind_at = [&more](const unsigned char* at) {
+    return more(at) ? kRealByte[*at] : RealByte::kOther;
+  };
+  const auto digit_at = [](const unsigned char* at) { return static_cast<unsigned>(*at - '0'); };
+  const unsigned char* at = next;
+  int left = wanted;
+  while (more(at)) {
+    // Most values begin with a digit, right after the previous separator;
+    // blanks and a sign are looked for only when not.
+    const unsigned char* digits = at;
+    // Wraps harmlessly for a long digit run, which is refused below.
+    std::uint64_t mantissa = digit_at(at);
+    bool negative = false;
+    if (mantissa <= 9) {
+      ++at;
     } else {
-      value_end = ScanPlainDecimal<kCheckEnd>(at, end, &value);
+      while (more(at) && (*at == ' ' || *at == '\t')) ++at;
+      if (more(at) && (*at == '-' || *at == '+')) {
+        negative = *at == '-';
+        ++at;
+      }
+      const RealByte first = kind_at(at);
+      if (first != RealByte::kDigit && first != RealByte::kPoint) break;
+      digits = at;
+      mantissa = 0;
     }
-    // The value must end right there, at a character that only separates.
-    if (value_end == at || (kCheckEnd && value_end == end)) break;
-    const unsigned char separator = static_cast<unsigned char>(*value_end);
-    if (!kEndsPlainValue[separator]) break;
-    // Rounded twice on purpose, first to double, then to the nearest float.
-    target[run.taken * stride] = static_cast<float>(value);
-    ++run.taken;
-    run.next = value_end + 1;
-    run.separator = separator;
-    if (separator == '\n') break;
+    RealByte kind = kind_at(at);
+    if (kind == RealByte::kDigit) {
+      do {
+        mantissa = mantissa * 10 + digit_at(at++);
+      } while ((kind = kind_at(at)) == RealByte::kDigit);
+      if (kind != RealByte::kPoint &&
+          static_cast<std::size_t>(at - digits) > kExactMantissaDigits) {
+        break;
+      }
+    }
+    // A whole number is an exact double, so rounding its integer to the
+    // nearest float at once is the same one rounding as through the double.
+    float magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
+    // Only the less common values need more than one look at what follows
+    // the digits: a point, or a line end.
+    if (kind != RealByte::kSeparator) {
+      if (kind == RealByte::kPoint) {
+        const unsigned char* const fraction = ++at;
+        while ((kind = kind_at(at)) == RealByte::kDigit) mantissa = mantissa * 10 + digit_at(at++);
+        // At least one digit, before or after the point, and at most 15.
+        const std::size_t digit_count = static_cast<std::size_t>(at - digits) - 1;
+        if (digit_count - 1 >= kExactMantissaDigits) break;
+        // Rounded twice on purpose, first to double, then to the nearest
+        // float.
+        magnitude = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(mantissa)) /
+                                       kExactPowersOfTen[at - fraction]);
+      }
+      if (kind != RealByte::kSeparator) {
+        // A line feed, or CR LF, ends the value and its record.
+        if (kind == RealByte::kCarriageReturn && more(at + 1) && at[1] == '\n') {
+          ++at;
+        } else if (kind != RealByte::kLineFeed) {
+          break;
+        }
+        *target = negative ? -magnitude : magnitude;
+        next = at + 1;
+        --left;
+        break;
+      }
+    }
+    // Rounding is the same for both signs, so the sign comes last.
+    *target = negative ? -magnitude : magnitude;
+    target += stride;
+    next = ++at;
+    if (--left == 0) break;
   }
-  return run;
+  return PlainRun{next, wanted - left};
+}
+
+// Where a plain value stands in the input buffer: its bytes are
+// [begin, end), and `after` follows the blank, TAB, comma, line feed or
+// CR LF that ends it; after is nullptr when the general reading is to take
+// the value.
+struct PlainText {
+  const unsigned char* begin;
+  const unsigned char* end;
+  const unsigned char* after;
+};
+
+// Blanks, then a value that begins with no quote or parenthesis, then what
+// ends it, all before `end`.
+PlainText ScanPlainText(const unsigned char* at, const unsigned char* end) {
+  PlainText text{nullptr, nullptr, nullptr};
+  while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  if (at == end || kNoPlainStart[*at]) return text;
+  text.begin = at;
+  do {
+    ++at;
+  } while (at < end && !kSpecial[*at]);
+  if (at == end) return text;
+  text.end = at;
+  switch (*at) {
+    case ' ':
+    case '\t':
+    case ',':
+    case '\n':
+      text.after = at + 1;
+      break;
+    case '\r':
+      // CR LF ends the record as a line feed alone does.
+      if (at + 1 < end && at[1] == '\n') text.after = at + 2;
+      break;
+    default:
+      // A slash or an asterisk.
+      break;
+  }
+  return text;
 }
 
 // How far ahead in the input buffer a line feed is looked for.
@@ -170,8 +277,8 @@ void FreeFormReader::EndRead() {
 
 int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done,
                                              int count) {
-  // Most values of a data file are short decimals between blanks, TABs or
-  // commas. Such a value is looked at in the input buffer without taking
+  // Most values of a data file are short decimals between blanks, TABs,
+  // commas and line ends. Such a value is looked at in the input buffer without taking
   // anything; only when it and the character that ends it are all there,
   // and it has the plain decimal shape, is it taken. The first value that
   // is not so is left to the general reading, from the place where it
@@ -179,12 +286,11 @@ int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride
   // character by character leaves: that state depends on nothing but the
   // last separator and the line feeds taken.
   if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return done;
-  const char* const buffer = reinterpret_cast<const char*>(file_->input);
-  const char* const end = buffer + file_->input_end;
-  const char* next = buffer + file_->input_next;
+  const unsigned char* const buffer = file_->input;
+  const unsigned char* const end = buffer + file_->input_end;
+  const unsigned char* next = buffer + file_->input_next;
   const int first_done = done;
   long long line_feeds = 0;
-  unsigned char separator = 0;
   while (done < count) {
     // A line feed ahead in the buffer ends every scan before the buffer's
     // end, so the values up to it need no check of the end.
@@ -195,12 +301,15 @@ int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride
     if (run.taken == 0) break;
     done += run.taken;
     next = run.next;
-    separator = run.separator;
-    if (separator != '\n') break;
+    // The separator of the last value taken stands just before `next`: a
+    // line feed (also of a CR LF) for a value that ended its record.
+    if (next[-1] != '\n') break;
     ++line_feeds;
   }
   if (done == first_done) return done;
 
+  // The state that taking the same bytes one at a time leaves.
+  const unsigned char separator = next[-1];
   item_number_ += done - first_done;
   file_->input_next = static_cast<std::size_t>(next - buffer);
   file_->line_feeds += line_feeds;
@@ -213,21 +322,23 @@ int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride
   return done;
 }
 
-bool FreeFormReader::FindLineFeedAhead(const char* next, const char* end) {
+bool FreeFormReader::FindLineFeedAhead(const unsigned char* next, const unsigned char* end) {
   // The line feed found last serves while it is still ahead: one search
   // for each record, however its values are taken.
-  const char* const buffer = reinterpret_cast<const char*>(file_->input);
+  const unsigned char* const buffer = file_->input;
   if (line_feed_ahead_ >= static_cast<std::size_t>(next - buffer) &&
       line_feed_ahead_ < static_cast<std::size_t>(end - buffer) &&
       buffer[line_feed_ahead_] == '\n') {
     return true;
   }
   // Searched within a bounded reach, so that a long text without line
-  // feeds costs no more than its own length for each search.
+  // feeds costs no more than its own length for each search. An empty
+  // buffer (perhaps held by another file) has none.
+  if (next == end) return false;
   const std::size_t reach = std::min(static_cast<std::size_t>(end - next), kLineFeedReach);
   const void* const found = std::memchr(next, '\n', reach);
   if (found == nullptr) return false;
-  line_feed_ahead_ = static_cast<std::size_t>(static_cast<const char*>(found) - buffer);
+  line_feed_ahead_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - buffer);
   return true;
 }
 
@@ -250,6 +361,7 @@ void FreeFormReader::StartRepeat() {
 }
 
 void FreeFormReader::TakeNewValue(char* field, int width) {
+  if (kBufferShortcuts && TakePlainValueFromBuffer()) return;
   form_ = ValueForm::kPlain;
   length_ = 0;
   value_characters_ = 0;
@@ -262,6 +374,38 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
   }
   // An empty value, of any form, is a null.
   if (length_ == 0) form_ = ValueForm::kNull;
+}
+
+bool FreeFormReader::TakePlainValueFromBuffer() {
+  // Most text and integer values are a run of ordinary characters ended by
+  // a blank, a TAB, a comma or the line end. Such a value is looked at in
+  // the input buffer without taking anything; only when it and the bytes
+  // that end it are all there is it taken, with the state that taking its
+  // bytes one at a time leaves. Anything else is left whole to the general
+  // reading: a value after a line feed still to be taken again, a comma or
+  // a line end; one that begins with a quote or a parenthesis; one ended by
+  // a slash, an asterisk or a CR without its line feed; one that runs to
+  // the end of the buffer.
+  if (line_feed_left_) return false;
+  const unsigned char* const buffer = file_->input;
+  const PlainText text = ScanPlainText(buffer + file_->input_next, buffer + file_->input_end);
+  if (text.after == nullptr) return false;
+  const std::size_t characters = static_cast<std::size_t>(text.end - text.begin);
+  const bool record_ends = text.after[-1] == '\n';
+  // Characters beyond the value buffer are dropped, but counted.
+  length_ = static_cast<int>(std::min(characters, static_cast<std::size_t>(kValueRoom)));
+  std::memcpy(value_, text.begin, static_cast<std::size_t>(length_));
+  value_characters_ = static_cast<std::int64_t>(characters);
+  value_line_ = file_->line_feeds + 1;
+  form_ = ValueForm::kPlain;
+  repeat_count_read_ = false;
+  // A line end counts as a blank, and it has finished its record.
+  previous_separator_ = *text.end == ',' ? Separator::kComma : Separator::kBlank;
+  line_end_consumed_ = record_ends;
+  at_record_start_ = record_ends;
+  if (record_ends) ++file_->line_feeds;
+  file_->input_next = static_cast<std::size_t>(text.after - buffer);
+  return true;
 }
 
 bool FreeFormReader::TakeValueCharacter(int c, char* field, int width) {

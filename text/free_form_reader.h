@@ -48,8 +48,12 @@ class FreeFormReader {
   void ReadRealValue(float& target);
   // Whether the input buffer holds a line feed between `next` and `end`
   // (within a bounded reach); keeps the one found in line_feed_ahead_.
-  bool FindLineFeedAhead(const char* next, const char* end);
+  bool FindLineFeedAhead(const unsigned char* next, const unsigned char* end);
   void TakeNewValue(char* field, int width);
+  // Takes a plain value that stands whole in the input buffer, with what
+  // ends it, as the general reading would; false, with nothing taken, for
+  // any other value.
+  bool TakePlainValueFromBuffer();
   // What one character does to the value being taken: true while the
   // value goes on, false when the character has ended it.
   bool TakeValueCharacter(int c, char* field, int width);

@@ -72,9 +72,24 @@ IntegerResult ScanBaseDigits(std::string_view digits, std::int64_t base, bool ne
   return SignedResult(static_cast<std::uint32_t>(value), negative);
 }
 
+// Most integers of a data file are a few decimal digits alone. Up to nine
+// of them cannot leave the range, so their value needs no other check;
+// false for any other text.
+bool ScanShortDecimal(std::string_view text, std::int32_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::int32_t result = 0;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+    result = result * 10 + (c - '0');
+  }
+  *value = result;
+  return true;
+}
+
 }  // namespace
 
 IntegerResult ScanInteger(std::string_view text) {
+  if (std::int32_t value = 0; ScanShortDecimal(text, &value)) return IntegerResult{value, 0};
   if (text.size() > kMaxNumberTextLength) return IntegerResult{0, 6101};
   // The one value whose magnitude is beyond the positive range.
   if (text == "-2147483648") return IntegerResult{std::numeric_limits<std::int32_t>::min(), 0};

@@ -1,7 +1,9 @@
 // The common shape of data values, "[sign]digits[.digits]" with at most 15
-// digits in all, and its exact conversion: shared by the conversion of a
-// whole real text and by the reader's shortcut through the input buffer, so
-// that both give the same double for the same text.
+// digits in all, and its exact conversion: the digits as one exact integer,
+// divided once by an exact power of ten. The conversion of a whole real text
+// takes it first; the reader's shortcut through the input buffer scans the
+// same shape with the same limits and the same division in its own loop,
+// so that both give the same double for the same text.
 #ifndef TEXT_PLAIN_DECIMAL_H_
 #define TEXT_PLAIN_DECIMAL_H_
 
@@ -19,12 +21,8 @@ inline constexpr std::size_t kExactMantissaDigits = 15;  // below 2^53
 
 // The value in that shape at the start of [begin, end): returns where it
 // ends (begin when the text does not start so) and its nearest double.
-// Without kCheckEnd, `end` is not looked at: the caller knows that a byte
-// that can be no part of the value (a line feed) stands before it.
-// Inline, because the reader takes nearly every value through it.
-template <bool kCheckEnd = true>
 inline const char* ScanPlainDecimal(const char* begin, const char* end, double* value) {
-  const auto more = [end](const char* at) { return !kCheckEnd || at < end; };
+  const auto more = [end](const char* at) { return at < end; };
   const auto digit_at = [](const char* at) { return static_cast<unsigned>(*at - '0'); };
   const char* at = begin;
   bool negative = false;
