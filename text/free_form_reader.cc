@@ -98,22 +98,23 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
       digits = at;
       mantissa = 0;
     }
-    RealByte kind = kind_at(at);
-    if (kind == RealByte::kDigit) {
-      do {
-        mantissa = mantissa * 10 + digit_at(at++);
-      } while ((kind = kind_at(at)) == RealByte::kDigit);
-      if (kind != RealByte::kPoint &&
-          static_cast<std::size_t>(at - digits) > kExactMantissaDigits) {
-        break;
-      }
-    }
     // A whole number is an exact double, so rounding its integer to the
     // nearest float at once is the same one rounding as through the double.
+    RealByte kind = kind_at(at);
     float magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
     // Only the less common values need more than one look at what follows
-    // the digits: a point, or a line end.
+    // their first digit: more digits, a point, or a line end.
     if (kind != RealByte::kSeparator) {
+      if (kind == RealByte::kDigit) {
+        do {
+          mantissa = mantissa * 10 + digit_at(at++);
+        } while ((kind = kind_at(at)) == RealByte::kDigit);
+        if (kind != RealByte::kPoint &&
+            static_cast<std::size_t>(at - digits) > kExactMantissaDigits) {
+          break;
+        }
+        magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
+      }
       if (kind == RealByte::kPoint) {
         const unsigned char* const fraction = ++at;
         while ((kind = kind_at(at)) == RealByte::kDigit) mantissa = mantissa * 10 + digit_at(at++);
