@@ -415,6 +415,26 @@ TEST(ReaderShortcuts, RestOfRecordSkipped) {
   ExpectSameReads(files);
 }
 
+TEST(ReaderShortcuts, LineFeedFoundBeforeARefill) {
+  // A line feed found in one filling of the input buffer says nothing of
+  // the next: the same place then holds another byte. Here the first
+  // filling holds the only line feed of the file, the second none, and the
+  // third, the last, is shorter than a buffer and reaches beyond that
+  // place, with the bytes of the second filling after its end. Values run
+  // through all three and up to the end of the file.
+  const std::size_t line_feed = 29999;
+  std::string text;
+  while (text.size() < line_feed - 15) text += "1" + std::string(15, ' ');
+  text += "1" + std::string(line_feed - text.size() - 1, ' ') + "\n";
+  while (text.size() < 2 * model::kInputBufferSize) text += "1" + std::string(15, ' ');
+  while (text.size() + 17 < 2 * model::kInputBufferSize + line_feed + 1000) {
+    text += "2" + std::string(15, ' ');
+  }
+  text += "2";
+  ASSERT_GT(text.size() - 2 * model::kInputBufferSize, line_feed);
+  ExpectSameReads({{text, "R7000"}, {text, "R1875 R3000 R3000"}});
+}
+
 TEST(ReaderShortcuts, LongFileOfPlainValues) {
   // Many values straddle a refill of the buffer, where the shortcut must
   // step aside.

@@ -98,22 +98,23 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
       digits = at;
       mantissa = 0;
     }
-    RealByte kind = kind_at(at);
-    if (kind == RealByte::kDigit) {
-      do {
-        mantissa = mantissa * 10 + digit_at(at++);
-      } while ((kind = kind_at(at)) == RealByte::kDigit);
-      if (kind != RealByte::kPoint &&
-          static_cast<std::size_t>(at - digits) > kExactMantissaDigits) {
-        break;
-      }
-    }
     // A whole number is an exact double, so rounding its integer to the
     // nearest float at once is the same one rounding as through the double.
+    RealByte kind = kind_at(at);
     float magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
     // Only the less common values need more than one look at what follows
-    // the digits: a point, or a line end.
+    // their first digit: more digits, a point, or a line end.
     if (kind != RealByte::kSeparator) {
+      if (kind == RealByte::kDigit) {
+        do {
+          mantissa = mantissa * 10 + digit_at(at++);
+        } while ((kind = kind_at(at)) == RealByte::kDigit);
+        if (kind != RealByte::kPoint &&
+            static_cast<std::size_t>(at - digits) > kExactMantissaDigits) {
+          break;
+        }
+        magnitude = static_cast<float>(static_cast<std::int64_t>(mantissa));
+      }
       if (kind == RealByte::kPoint) {
         const unsigned char* const fraction = ++at;
         while ((kind = kind_at(at)) == RealByte::kDigit) mantissa = mantissa * 10 + digit_at(at++);
@@ -215,7 +216,6 @@ void FreeFormReader::BeginRead(TextFile& file) {
   repeat_count_read_ = false;
   length_ = 0;
   item_number_ = 0;
-  line_feed_ahead_ = 0;
 }
 
 void FreeFormReader::ReadText(char* field, int width) {
@@ -323,20 +323,29 @@ int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride
 }
 
 bool FreeFormReader::FindLineFeedAhead(const unsigned char* next, const unsigned char* end) {
-  // The line feed found last serves while it is still ahead: one search
-  // for each record, however its values are taken.
+  // An empty buffer (perhaps held by another file) has none.
+  if (next == end) return false;
+  // A buffer that holds the rest of a file most often ends with its last
+  // line feed.
+  if (end[-1] == '\n') return true;
+  // The line feed found last serves while it is still ahead.
   const unsigned char* const buffer = file_->input;
   if (line_feed_ahead_ >= static_cast<std::size_t>(next - buffer) &&
       line_feed_ahead_ < static_cast<std::size_t>(end - buffer) &&
       buffer[line_feed_ahead_] == '\n') {
     return true;
   }
-  // Searched within a bounded reach, so that a long text without line
-  // feeds costs no more than its own length for each search. An empty
-  // buffer (perhaps held by another file) has none.
-  if (next == end) return false;
-  const std::size_t reach = std::min(static_cast<std::size_t>(end - next), kLineFeedReach);
-  const void* const found = std::memchr(next, '\n', reach);
+  // Looked for first near the end of the buffer, where one serves every
+  // record before it, then from `next` on. Each search has a bounded reach,
+  // so that a long text without line feeds costs no more than its own
+  // length for each search.
+  const void* found = nullptr;
+  if (static_cast<std::size_t>(end - next) > kLineFeedReach) {
+    found = std::memchr(end - kLineFeedReach, '\n', kLineFeedReach);
+  }
+  if (found == nullptr) {
+    found = std::memchr(next, '\n', std::min(static_cast<std::size_t>(end - next), kLineFeedReach));
+  }
   if (found == nullptr) return false;
   line_feed_ahead_ = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - buffer);
   return true;

@@ -47,7 +47,8 @@ class FreeFormReader {
   int TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done, int count);
   void ReadRealValue(float& target);
   // Whether the input buffer holds a line feed between `next` and `end`
-  // (within a bounded reach); keeps the one found in line_feed_ahead_.
+  // (within a bounded reach); keeps one found by a search in
+  // line_feed_ahead_.
   bool FindLineFeedAhead(const unsigned char* next, const unsigned char* end);
   void TakeNewValue(char* field, int width);
   // Takes a plain value that stands whole in the input buffer, with what
@@ -114,7 +115,8 @@ class FreeFormReader {
   int item_number_ = 0;
 
   // Where in the input buffer a line feed was found last; checked again
-  // before each use, since the buffer is refilled.
+  // before each use, since the buffer is refilled and shared by the files.
+  // Kept from read to read: one search serves many records.
   std::size_t line_feed_ahead_ = 0;
 };
 
