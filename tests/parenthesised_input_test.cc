@@ -12,22 +12,6 @@ namespace {
 
 const char* const kOutputs[] = {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"};
 
-// Every reference site at the test site's place, taxon 1 present at every
-// site and no other: the expected values are 1.00 for taxon 1, .00 for the
-// rest.
-RunFixture SameSiteFixture() {
-  RunFixture fixture;
-  for (int position = 1; position <= 23; ++position) {
-    fixture.test_site.value[static_cast<std::size_t>(position)] = position * 0.5;
-  }
-  fixture.test_site.value[6] = 86400;
-  fixture.test_site.value[7] = 1250000;
-  for (auto& site : fixture.reference) site = fixture.test_site;
-  for (auto& row : fixture.family) row[0] = 1.0;
-  for (auto& row : fixture.genus) row[0] = 1.0;
-  return fixture;
-}
-
 // The genus expected-value file of that fixture: each name cut or padded
 // to 23 characters, then its value.
 std::string GenusExpectedValues(const std::vector<std::string>& names) {

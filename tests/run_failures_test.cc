@@ -28,20 +28,6 @@ std::string FileReport(const std::string& number, const std::string& statement,
 
 const std::string kInvalidReport = "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n";
 
-// Every reference site at the test site's place: every program completes.
-RunFixture SameSiteFixture() {
-  RunFixture fixture;
-  for (int position = 1; position <= 23; ++position) {
-    fixture.test_site.value[static_cast<std::size_t>(position)] = position * 0.5;
-  }
-  fixture.test_site.value[6] = 86400;
-  fixture.test_site.value[7] = 1250000;
-  for (auto& site : fixture.reference) site = fixture.test_site;
-  for (auto& row : fixture.family) row[0] = 1.0;
-  for (auto& row : fixture.genus) row[0] = 1.0;
-  return fixture;
-}
-
 std::vector<std::string> Listing(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -19,6 +19,19 @@ RunFixture::RunFixture()
   for (int j = 0; j < 231; ++j) genus_names[static_cast<std::size_t>(j)] = "Genus" + std::to_string(j + 1);
 }
 
+RunFixture SameSiteFixture() {
+  RunFixture fixture;
+  for (int position = 1; position <= 23; ++position) {
+    fixture.test_site.value[static_cast<std::size_t>(position)] = position * 0.5;
+  }
+  fixture.test_site.value[6] = 86400;
+  fixture.test_site.value[7] = 1250000;
+  for (auto& site : fixture.reference) site = fixture.test_site;
+  for (auto& row : fixture.family) row[0] = 1.0;
+  for (auto& row : fixture.genus) row[0] = 1.0;
+  return fixture;
+}
+
 std::string RealText(double value) {
   float stored = static_cast<float>(value);
   char text[64];

@@ -38,6 +38,11 @@ struct RunFixture {
   void WriteTo(const std::string& directory) const;
 };
 
+// Every reference site at the test site's place, taxon 1 present at every
+// site and no other: every program completes, with the expected values
+// 1.00 for taxon 1 and .00 for the rest.
+RunFixture SameSiteFixture();
+
 // A real as the shortest text that reads back to the same float.
 std::string RealText(double value);
 
