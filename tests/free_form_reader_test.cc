@@ -410,7 +410,8 @@ TEST(FreeFormReaderTest, DecimalIntegersAgainstAStraightforwardReading) {
       continue;
     }
     in_range_text += text + ends[k % std::size(ends)];
-    in_range_values.push_back({I(static_cast<std::int32_t>(text[0] == '-' ? -magnitude : magnitude))});
+    const long long value = text[0] == '-' ? -magnitude : magnitude;
+    in_range_values.push_back({I(static_cast<std::int32_t>(value))});
   }
   ReaderFile file(in_range_text);
   for (const std::vector<std::string>& want : in_range_values) ASSERT_EQ(file.Read("I"), want);

@@ -278,13 +278,13 @@ void FreeFormReader::EndRead() {
 int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done,
                                              int count) {
   // Most values of a data file are short decimals between blanks, TABs,
-  // commas and line ends. Such a value is looked at in the input buffer without taking
-  // anything; only when it and the character that ends it are all there,
-  // and it has the plain decimal shape, is it taken. The first value that
-  // is not so is left to the general reading, from the place where it
-  // begins, with exactly the state that taking every earlier value
-  // character by character leaves: that state depends on nothing but the
-  // last separator and the line feeds taken.
+  // commas and line ends. Such a value is looked at in the input buffer
+  // without taking anything; only when it and the character that ends it
+  // are all there, and it has the plain decimal shape, is it taken. The
+  // first value that is not so is left to the general reading, from the
+  // place where it begins, with exactly the state that taking every earlier
+  // value character by character leaves: that state depends on nothing but
+  // the last separator and the line feeds taken.
   if (repeat_pending_ != 0 || slash_seen_ || line_feed_left_) return done;
   const unsigned char* const buffer = file_->input;
   const unsigned char* const end = buffer + file_->input_end;
