@@ -24,6 +24,9 @@ struct Reply {
   int32_t exited_zero;
   int64_t nanoseconds;
   int64_t peak_kb;
+  int64_t user_nanoseconds;
+  int64_t system_nanoseconds;
+  int64_t minor_faults;
 };
 
 constexpr std::size_t kMaxRequest = 8192;
@@ -37,6 +40,10 @@ int64_t NowNanoseconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t Nanoseconds(const timeval& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_usec) * 1000;
 }
 
 bool ReadFully(int fd, void* to, std::size_t count) {
@@ -108,8 +115,12 @@ bool SplitRequest(std::size_t length) {
       if (errno != EINTR) _exit(1);
     }
     const int64_t end = NowNanoseconds();
-    const Reply reply{WIFEXITED(status) && WEXITSTATUS(status) == 0, end - start,
-                      usage.ru_maxrss};
+    const Reply reply{WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                      end - start,
+                      usage.ru_maxrss,
+                      Nanoseconds(usage.ru_utime),
+                      Nanoseconds(usage.ru_stime),
+                      usage.ru_minflt};
     if (!WriteFully(replies, &reply, sizeof reply)) _exit(1);
   }
 }
@@ -171,6 +182,10 @@ ChildResult ChildRunner::Ask(const std::string& request) {
     std::fprintf(stderr, "the child runner failed\n");
     std::exit(1);
   }
-  return ChildResult{reply.exited_zero != 0, static_cast<double>(reply.nanoseconds) * 1e-9,
-                     static_cast<long>(reply.peak_kb)};
+  return ChildResult{reply.exited_zero != 0,
+                     static_cast<double>(reply.nanoseconds) * 1e-9,
+                     static_cast<long>(reply.peak_kb),
+                     static_cast<double>(reply.user_nanoseconds) * 1e-9,
+                     static_cast<double>(reply.system_nanoseconds) * 1e-9,
+                     static_cast<long>(reply.minor_faults)};
 }

@@ -18,6 +18,9 @@ struct ChildResult {
   bool exited_zero;
   double seconds;  // from before fork to after wait4
   long peak_kb;    // the child's ru_maxrss
+  double user_seconds;    // the child's processor time in user space
+  double system_seconds;  // and in the kernel, from its rusage
+  long minor_faults;
 };
 
 class ChildRunner {

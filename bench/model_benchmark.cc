@@ -44,6 +44,8 @@ struct Samples {
   std::vector<double> floor_seconds;
   std::vector<double> cat_seconds;
   std::vector<double> ratios;  // program / floor within one triple
+  std::vector<double> program_user, program_system, floor_user, floor_system;
+  std::vector<double> program_faults, floor_faults;
   long program_peak_kb = 0;
   long floor_peak_kb = 0;
   bool all_ran = true;
@@ -53,6 +55,12 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0.0;
+  for (const double value : values) sum += value;
+  return sum / static_cast<double>(values.size());
 }
 
 // The value below which `fraction` of the values lie (nearest rank).
@@ -115,6 +123,12 @@ Samples TimeCase(ChildRunner& runner, const std::vector<std::string>& program,
     samples.floor_seconds.push_back(floor_run.seconds);
     samples.cat_seconds.push_back(cat_run.seconds);
     samples.ratios.push_back(program_run.seconds / floor_run.seconds);
+    samples.program_user.push_back(program_run.user_seconds);
+    samples.program_system.push_back(program_run.system_seconds);
+    samples.floor_user.push_back(floor_run.user_seconds);
+    samples.floor_system.push_back(floor_run.system_seconds);
+    samples.program_faults.push_back(static_cast<double>(program_run.minor_faults));
+    samples.floor_faults.push_back(static_cast<double>(floor_run.minor_faults));
     samples.program_peak_kb = std::max(samples.program_peak_kb, program_run.peak_kb);
     samples.floor_peak_kb = std::max(samples.floor_peak_kb, floor_run.peak_kb);
     samples.all_ran = samples.all_ran && program_run.exited_zero && floor_run.exited_zero &&
@@ -215,6 +229,13 @@ int main(int argc, char** argv) {
                   outputs, program_ms, floor_ms, cat_ms, ratio, quartiles, program_ms / cat_ms,
                   samples.program_peak_kb, samples.floor_peak_kb,
                   samples.all_ran ? "" : "  RUN FAILED");
+      // The kernel's accounting of processor time is coarse for one run;
+      // the means over the runs are what it is good for.
+      std::printf("%-9s %-8s cpu ms user+system: program %.3f+%.3f, floor %.3f+%.3f;"
+                  " minor faults %.0f, floor %.0f\n",
+                  "", "", Mean(samples.program_user) * 1e3, Mean(samples.program_system) * 1e3,
+                  Mean(samples.floor_user) * 1e3, Mean(samples.floor_system) * 1e3,
+                  Median(samples.program_faults), Median(samples.floor_faults));
       std::fflush(stdout);
       if (ratio > largest_ratio) {
         largest_ratio = ratio;
