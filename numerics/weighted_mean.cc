@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/run_failure.h"
 #include "numerics/floating_point.h"
@@ -10,52 +11,52 @@
 namespace model {
 namespace {
 
-// Position of site `site` (0 to site_count) in the column of taxon `taxon`
-// (1 to taxon_count); computed wide so that no size can overflow it.
-std::ptrdiff_t TablePosition(std::int32_t taxon, std::int32_t site, std::int32_t site_count) {
-  const std::ptrdiff_t column_length = static_cast<std::ptrdiff_t>(site_count) + 1;
-  return (static_cast<std::ptrdiff_t>(taxon) - 1) * column_length + site;
+// Position of site `site` (0 to site_count) in the row of taxa, at taxon
+// `taxon` (1 to taxon_count); computed wide so that no size can overflow it.
+std::ptrdiff_t TablePosition(std::int32_t taxon, std::int32_t site, std::int32_t taxon_count) {
+  return static_cast<std::ptrdiff_t>(site) * taxon_count + (taxon - 1);
 }
-
-// The columns are independent, so this many of them are summed side by
-// side, each in its own site order, and their roundings overlap in time.
-constexpr std::int32_t kColumnsAtOnce = 4;
 
 // The column sums of the weighted values in rows 1 to site_count, every
 // addition checked. Row 0 (still zero) is the first addend, and the
 // running sum is rounded to 32 bits after every addition, never carried
-// wider. An overflow in any column is the same failure.
+// wider. The columns are independent and each is summed in its own site
+// order; an overflow in any column is the same failure.
 void SumStoredColumns(std::int32_t site_count, std::int32_t taxon_count,
                       const float* weighted_taxa, float* column_sums) {
-  std::int32_t first = 1;
-  for (; first + kColumnsAtOnce - 1 <= taxon_count; first += kColumnsAtOnce) {
-    float column_sum[kColumnsAtOnce] = {};
-    for (std::int32_t site = 0; site <= site_count; ++site) {
-      for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
-        const double value = weighted_taxa[TablePosition(first + k, site, site_count)];
-        const double sum = static_cast<double>(column_sum[k]) + value;
-        column_sum[k] = StoreReal(sum);
-      }
+  for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) column_sums[taxon - 1] = 0.0f;
+  for (std::int32_t site = 0; site <= site_count; ++site) {
+    for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
+      const double sum =
+          static_cast<double>(column_sums[taxon - 1]) +
+          static_cast<double>(weighted_taxa[TablePosition(taxon, site, taxon_count)]);
+      column_sums[taxon - 1] = StoreReal(sum);
     }
-    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) column_sums[first - 1 + k] = column_sum[k];
-  }
-  for (std::int32_t taxon = first; taxon <= taxon_count; ++taxon) {
-    float column_sum = 0.0f;
-    for (std::int32_t site = 0; site <= site_count; ++site) {
-      const double sum = static_cast<double>(column_sum) +
-                         static_cast<double>(weighted_taxa[TablePosition(taxon, site, site_count)]);
-      column_sum = StoreReal(sum);
-    }
-    column_sums[taxon - 1] = column_sum;
   }
 }
 
-// The weighted values and their column sums in one pass over each column,
-// in plain 32-bit arithmetic without a check per value; true when every
-// column sum is finite. For 32-bit operands a 32-bit product or sum is the
-// correctly rounded result, which is also what rounding the double result
-// once to 32 bits gives (double carries more than 2 * 24 + 2 bits), and it
-// is infinite exactly when that double result reaches kStoreOverflowBound,
+// Four 32-bit reals operated on side by side: each lane is one column, and
+// a product or a sum of lanes is, lane by lane, the 32-bit operation.
+typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+constexpr std::int32_t kLaneCount = 4;
+// This many columns are summed at once, their sums held in registers
+// while the sites go by.
+constexpr std::int32_t kColumnsAtOnce = 4 * kLaneCount;
+
+Lanes LoadLanes(const float* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+
+void StoreLanes(float* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+
+// The weighted values and their column sums in one pass, in plain 32-bit
+// arithmetic without a check per value; true when every column sum is
+// finite. For 32-bit operands a 32-bit product or sum is the correctly
+// rounded result, which is also what rounding the double result once to
+// 32 bits gives (double carries more than 2 * 24 + 2 bits), and it is
+// infinite exactly when that double result reaches kStoreOverflowBound,
 // where StoreReal fails. An infinity stays infinite, or becomes NaN,
 // through every later addition. So a finite column sum means that no
 // weighted value and no partial sum of the column overflowed, and that
@@ -66,43 +67,48 @@ void SumStoredColumns(std::int32_t site_count, std::int32_t taxon_count,
 bool WeighAndSumColumns(std::int32_t site_count, std::int32_t taxon_count,
                         const float* site_weights, const float* reference_taxa,
                         float* weighted_taxa, float* column_sums) {
-  const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(site_count) + 1;
-  bool all_finite = true;
+  const std::ptrdiff_t row = taxon_count;
   std::int32_t taxon = 0;  // counted from 0 here
   for (; taxon + kColumnsAtOnce <= taxon_count; taxon += kColumnsAtOnce) {
-    const float* reference = reference_taxa + taxon * length;
-    float* weighted = weighted_taxa + taxon * length;
-    float sum[kColumnsAtOnce];
-    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
-      sum[k] = 0.0f;
-      sum[k] = sum[k] + weighted[k * length];
+    Lanes sum[kColumnsAtOnce / kLaneCount];
+    for (std::int32_t k = 0; k < kColumnsAtOnce / kLaneCount; ++k) {
+      sum[k] = Lanes{} + LoadLanes(weighted_taxa + taxon + k * kLaneCount);
     }
     for (std::ptrdiff_t site = 1; site <= site_count; ++site) {
       const float weight = site_weights[site - 1];
-      for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
-        const float product = reference[k * length + site] * weight;
-        weighted[k * length + site] = product;
+      const float* reference = reference_taxa + site * row + taxon;
+      float* weighted = weighted_taxa + site * row + taxon;
+      for (std::int32_t k = 0; k < kColumnsAtOnce / kLaneCount; ++k) {
+        const Lanes product = LoadLanes(reference + k * kLaneCount) * weight;
+        StoreLanes(weighted + k * kLaneCount, product);
         sum[k] = sum[k] + product;
       }
     }
-    for (std::int32_t k = 0; k < kColumnsAtOnce; ++k) {
-      column_sums[taxon + k] = sum[k];
-      all_finite &= std::isfinite(sum[k]);
+    for (std::int32_t k = 0; k < kColumnsAtOnce / kLaneCount; ++k) {
+      StoreLanes(column_sums + taxon + k * kLaneCount, sum[k]);
     }
   }
-  for (; taxon < taxon_count; ++taxon) {
-    const float* reference = reference_taxa + taxon * length;
-    float* weighted = weighted_taxa + taxon * length;
-    float sum = 0.0f;
-    sum = sum + weighted[0];
+  for (; taxon + kLaneCount <= taxon_count; taxon += kLaneCount) {
+    Lanes sum = Lanes{} + LoadLanes(weighted_taxa + taxon);
     for (std::ptrdiff_t site = 1; site <= site_count; ++site) {
-      const float product = reference[site] * site_weights[site - 1];
-      weighted[site] = product;
+      const Lanes product = LoadLanes(reference_taxa + site * row + taxon) * site_weights[site - 1];
+      StoreLanes(weighted_taxa + site * row + taxon, product);
+      sum = sum + product;
+    }
+    StoreLanes(column_sums + taxon, sum);
+  }
+  for (; taxon < taxon_count; ++taxon) {
+    float sum = 0.0f;
+    sum = sum + weighted_taxa[taxon];
+    for (std::ptrdiff_t site = 1; site <= site_count; ++site) {
+      const float product = reference_taxa[site * row + taxon] * site_weights[site - 1];
+      weighted_taxa[site * row + taxon] = product;
       sum = sum + product;
     }
     column_sums[taxon] = sum;
-    all_finite &= std::isfinite(sum);
   }
+  bool all_finite = true;
+  for (std::int32_t k = 0; k < taxon_count; ++k) all_finite &= std::isfinite(column_sums[k]);
   return all_finite;
 }
 
@@ -113,7 +119,7 @@ bool AnyWeightedValueInfinite(std::int32_t site_count, std::int32_t taxon_count,
                               const float* weighted_taxa) {
   for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
     for (std::int32_t site = 1; site <= site_count; ++site) {
-      if (std::isinf(weighted_taxa[TablePosition(taxon, site, site_count)])) return true;
+      if (std::isinf(weighted_taxa[TablePosition(taxon, site, taxon_count)])) return true;
     }
   }
   return false;
@@ -139,7 +145,7 @@ void StoreExpectedValues(std::int32_t site_count, std::int32_t taxon_count,
     quotients[taxon - 1] = StoreReal(quotient);
   }
   for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
-    weighted_taxa[TablePosition(taxon, 0, site_count)] = quotients[taxon - 1];
+    weighted_taxa[TablePosition(taxon, 0, taxon_count)] = quotients[taxon - 1];
   }
 }
 
@@ -172,11 +178,11 @@ void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_coun
                       weighted_taxa);
 }
 
-void StoreWeightedRow(std::int32_t site, const std::int32_t& site_count,
+void StoreWeightedRow(std::int32_t site, const std::int32_t& /*site_count*/,
                       const std::int32_t& taxon_count, float weight, const float* reference_taxa,
                       float* weighted_taxa) {
   for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) {
-    const std::ptrdiff_t at = TablePosition(taxon, site, site_count);
+    const std::ptrdiff_t at = TablePosition(taxon, site, taxon_count);
     // The product of two 32-bit reals is exact in double; the store rounds it once.
     const double product = static_cast<double>(reference_taxa[at]) * static_cast<double>(weight);
     weighted_taxa[at] = StoreReal(product);

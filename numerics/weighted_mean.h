@@ -7,8 +7,8 @@
 
 namespace model {
 
-// Tables of sites by taxa: taxon j's site_count + 1 values stand together,
-// site 0 first, at [(j - 1) * (site_count + 1) + site].
+// Tables of sites by taxa: site i's taxon_count values stand together, in
+// rows of site 0 first, taxon j at [i * taxon_count + j - 1].
 
 // The whole step, once every site's weight is final: rows 1 to site_count
 // of weighted_taxa receive each reference value times its site's 32-bit

@@ -142,7 +142,7 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
                [&] {
                  reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
                  reader.ReadText(&tables.spare_char, 1);
-                 reader.ReadReals(reference + site, kSiteCount, taxon_count);
+                 reader.ReadReals(reference + site * taxon_count, 1, taxon_count);
                });
   }
 }

@@ -46,8 +46,8 @@ void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, cons
   for (int taxon = 0; taxon < taxon_count; ++taxon) {
     record.BeginWrite(values, value_format);
     record.AddText(names + taxon * name_width, static_cast<std::size_t>(name_width));
-    // Row 0 of the taxon's column holds its expected value.
-    record.AddReal(weighted[taxon * kSiteCount]);
+    // Row 0 holds the expected values.
+    record.AddReal(weighted[taxon]);
     record.EndWrite();
   }
 

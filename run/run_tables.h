@@ -10,8 +10,8 @@
 namespace model {
 
 // Every table of a run, zero at the start (text fields hold zero bytes).
-// Tables of sites by taxa hold each taxon's 130 site values together, site 0
-// first: [taxon - 1][site].
+// Tables of sites by taxa hold each site's values together, one row per
+// site, site 0 first, as the taxa files give them: [site][taxon - 1].
 struct RunTables {
   char tab_char;
   SiteTable sites;
@@ -25,8 +25,8 @@ struct RunTables {
   // still zero when the weighted mean begins, and then receives the
   // expected values. One table in place of two spares the run the first
   // touches of a second one.
-  float family_reference[kFamilyCount][kSiteCount];
-  float genus_reference[kGenusCount][kSiteCount];
+  float family_reference[kSiteCount][kFamilyCount];
+  float genus_reference[kSiteCount][kGenusCount];
   MethodParameters parameters;
   float axis_scores[kSiteCount][kAxisCount];
   float distances[kReferenceSiteCount];          // sites 1 to 129

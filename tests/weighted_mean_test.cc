@@ -263,8 +263,8 @@ CheckedOutcome CheckedWeightedMean(std::int32_t sites, std::int32_t taxa,
                                    bool arrays_obtained) {
   CheckedOutcome outcome{0, std::vector<float>(reference.size(), 0.0f)};
   std::vector<float>& table = outcome.table;
-  const auto at = [sites](std::int32_t site, std::int32_t taxon) {
-    return static_cast<std::size_t>((taxon - 1) * (sites + 1) + site);
+  const auto at = [taxa](std::int32_t site, std::int32_t taxon) {
+    return static_cast<std::size_t>(site * taxa + taxon - 1);
   };
   for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) table[at(0, taxon)] = row_zero;
   const auto fail = [&outcome](int number) {
@@ -327,7 +327,7 @@ StepResult RunWholeStep(std::int32_t sites, std::int32_t taxa, const std::vector
   std::vector<float> separate_reference = reference;
   if (in_place) weighted = reference;
   for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) {
-    const std::size_t row0 = static_cast<std::size_t>((taxon - 1) * (sites + 1));
+    const std::size_t row0 = static_cast<std::size_t>(taxon - 1);
     weighted[row0] = row_zero;
     separate_reference[row0] = 77.0f;
   }
@@ -440,7 +440,9 @@ TEST(WholeStepTest, MatchesThePlainComputationOnRandomValues) {
     const std::int32_t largest = shape < 50 ? 4 : 140;
     const std::int32_t sites =
         shape < 30 ? 129 : std::uniform_int_distribution<std::int32_t>(1, largest)(generator);
-    const std::int32_t taxa = std::uniform_int_distribution<std::int32_t>(1, 13)(generator);
+    // Up to three blocks of columns summed side by side, and every kind
+    // of remainder after them.
+    const std::int32_t taxa = std::uniform_int_distribution<std::int32_t>(1, 53)(generator);
     // Kinds:                    0   1   2   3   4   5  non-finite
     std::vector<int> reference_kinds = {10, 3, 3, 80, 0, 0, 0};
     std::vector<int> weight_kinds = {30, 0, 0, 70, 0, 0, 0};
@@ -479,7 +481,7 @@ TEST(WholeStepTest, MatchesThePlainComputationOnRandomValues) {
       ASSERT_EQ(result.number, checked.number);
       for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) {
         for (std::int32_t site = 0; site <= (checked.number == 0 ? sites : 0); ++site) {
-          const std::size_t at = static_cast<std::size_t>((taxon - 1) * (sites + 1) + site);
+          const std::size_t at = static_cast<std::size_t>(site * taxa + taxon - 1);
           ASSERT_TRUE(SameReal(result.table[at], checked.table[at]))
               << "site " << site << " taxon " << taxon << ": "
               << model_test::Hex(result.table[at]) << ", expected "

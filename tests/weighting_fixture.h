@@ -15,7 +15,7 @@
 namespace model_test {
 
 // One level's tables: distances and flags of sites 1 to site_count, and
-// tables of sites 0 to site_count by taxa, taxon by taxon.
+// tables of sites 0 to site_count by taxa, site by site.
 struct LevelTables {
   LevelTables(std::int32_t sites, std::int32_t taxa)
       : site_count(sites),
@@ -26,7 +26,7 @@ struct LevelTables {
         weighted(static_cast<std::size_t>((sites + 1) * taxa), 0.0f) {}
 
   std::size_t At(std::int32_t site, std::int32_t taxon) const {
-    return static_cast<std::size_t>((taxon - 1) * (site_count + 1) + site);
+    return static_cast<std::size_t>(site * taxon_count + (taxon - 1));
   }
   float& Distance(std::int32_t site) { return distances[static_cast<std::size_t>(site - 1)]; }
   std::int32_t Flag(std::int32_t site) const { return flags[static_cast<std::size_t>(site - 1)]; }
