@@ -5,9 +5,9 @@
 // without them, so that a test can compare the two on the same files.
 //
 // Usage: reader_probe LIST. Each line of the file LIST names an input file
-// and the items of every read on it, for example "values.txt r i t5 R3": a
-// real, an integer, a text of width 5 and three reals read by one
-// ReadReals. Each file is read with such reads until one fails (at the
+// and the items of every read on it, for example "values.txt r i t5 R3 C8":
+// a real, an integer, a text of width 5, three reals read by one ReadReals
+// into every second place and eight into places side by side. Each file is read with such reads until one fails (at the
 // latest at its end, with F6501); the line of that read shows what its
 // items hold, the item the reader names and the failure's condition line.
 #include <unistd.h>
@@ -31,6 +31,9 @@ namespace {
 // these, so they show in the line like any value.
 constexpr std::uint32_t kRealBefore = 0x7FC0DEAD;
 constexpr std::int32_t kIntegerBefore = -123456789;
+// Places after a run of reals read side by side, more than one block of
+// values that the reader may store at once.
+constexpr std::size_t kPlacesAfterRun = 16;
 
 // Every read of a file stops at its end, so this only bounds a reader that
 // has lost its way.
@@ -71,8 +74,9 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
                  const std::vector<std::string>& kinds, bool* failed) {
   const float before = model_test::FromBits(kRealBefore);
   std::vector<float> reals(kinds.size(), before);
-  // The items of a ReadReals stand at every second place, so that a wrong
-  // step shows; the places between must stay as they were.
+  // The items of an "R" ReadReals stand at every second place, so that a
+  // wrong step shows; the places between must stay as they were. Those of
+  // a "C" stand side by side, with places after them that must stay.
   std::vector<std::vector<float>> runs(kinds.size());
   std::vector<std::int32_t> integers(kinds.size(), kIntegerBefore);
   std::vector<std::string> texts(kinds.size());
@@ -89,6 +93,10 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
         const int count = std::stoi(kinds[k].substr(1));
         runs[k].assign(2 * static_cast<std::size_t>(count), before);
         reader.ReadReals(runs[k].data(), 2, count);
+      } else if (kinds[k][0] == 'C') {
+        const int count = std::stoi(kinds[k].substr(1));
+        runs[k].assign(static_cast<std::size_t>(count) + kPlacesAfterRun, before);
+        reader.ReadReals(runs[k].data(), 1, count);
       } else {
         texts[k].assign(std::stoul(kinds[k].substr(1)), '\0');
         reader.ReadText(texts[k].data(), static_cast<int>(texts[k].size()));
@@ -110,6 +118,16 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
       line += "R:";
       for (std::size_t place = 0; place < runs[k].size(); ++place) {
         if (place % 2 == 0) {
+          line += (place == 0 ? "" : ",") + RealShown(runs[k][place]);
+        } else if (model_test::Bits(runs[k][place]) != kRealBefore) {
+          line += ",(stray " + RealShown(runs[k][place]) + ")";
+        }
+      }
+    } else if (kinds[k][0] == 'C') {
+      line += "C:";
+      const std::size_t count = runs[k].size() - kPlacesAfterRun;
+      for (std::size_t place = 0; place < runs[k].size(); ++place) {
+        if (place < count) {
           line += (place == 0 ? "" : ",") + RealShown(runs[k][place]);
         } else if (model_test::Bits(runs[k][place]) != kRealBefore) {
           line += ",(stray " + RealShown(runs[k][place]) + ")";

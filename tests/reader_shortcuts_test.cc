@@ -20,7 +20,8 @@ namespace {
 struct ProbeFile {
   std::string text;
   // Of every read: "r" real, "i" integer, "tw" text of width w, "Rn" n reals
-  // read by one ReadReals.
+  // read by one ReadReals into every second place, "Cn" into places side by
+  // side.
   std::string items;
 };
 
@@ -103,7 +104,8 @@ const char* const kOtherValues[] = {
     "0000000000000001", "9999999999999999", "-+1", "1-", ".e1", "5.e2", "(1,5)", "1'", "2(3"};
 const char* const kSeparators[] = {" ",  "\t",   ",",   "\n",     "  ",   " , ", ",,",
                                    "\r\n", "\r", "\t\t", " \n ", "\t,", "/"};
-const char* const kItems[] = {"r", "r", "r", "r", "r", "i", "t1", "t5", "t17", "R2", "R5", "R23"};
+const char* const kItems[] = {"r",  "r",  "r",   "r",  "r",  "i",   "t1", "t5",
+                              "t17", "R2", "R5", "R23", "C2", "C9", "C23"};
 
 template <std::size_t n>
 const char* Pick(std::mt19937& random, const char* const (&choices)[n], std::size_t first = n) {
@@ -252,8 +254,9 @@ std::string PlainRecords(std::mt19937& random, int records) {
   return text;
 }
 
-const char* const kPlainRecordItems[] = {"t5 t1 R12", "t5 t1 R3 i i R4", "t5 R2 t1 R30",
-                                         "t5 t1 R2 r R2", "t15 t1 R5"};
+const char* const kPlainRecordItems[] = {"t5 t1 R12",     "t5 t1 R3 i i R4", "t5 R2 t1 R30",
+                                         "t5 t1 R2 r R2", "t15 t1 R5",      "t5 t1 C12",
+                                         "t5 t1 C3 i C20"};
 
 // The characters the shortcuts hand over at, or that change what a value
 // is, with some that only belong to a value.
@@ -450,6 +453,46 @@ TEST(ReaderShortcuts, LongFileOfPlainValues) {
                    {text, "R5 i i R16"},
                    {text, "t15 t1 R21"},
                    {text, "R100"}});
+}
+
+// Records as the taxa files hold them: mostly one digit and a TAB, broken
+// now and then by some other value or separator, at every place of a block
+// of such pairs, read side by side or into every second place; some runs
+// are longer than the read, some fail part of the way.
+TEST(ReaderShortcuts, RunsOfLoneDigits) {
+  const char* const breaks[] = {"12", "0.5", "-1", "7 ", ",", "\t", "x", "'a'", "3*1", "/",
+                                "1\r", "(2)", "", "5\n"};
+  std::mt19937 random(355);
+  std::vector<ProbeFile> files;
+  for (int k = 0; k < 1200; ++k) {
+    std::string text;
+    const int records = 1 + static_cast<int>(random() % 4);
+    for (int record = 0; record < records; ++record) {
+      text += "RS" + std::to_string(record) + "\tSpring";
+      const int values = 1 + static_cast<int>(random() % 60);
+      for (int value = 0; value < values; ++value) {
+        text += random() % 4 == 0 ? " " : "\t";
+        if (random() % 9 == 0) {
+          text += Pick(random, breaks);
+        } else {
+          text += static_cast<char>('0' + random() % 10);
+        }
+      }
+      text += random() % 5 == 0 ? "\r\n" : "\n";
+    }
+    if (random() % 6 == 0) text.pop_back();
+    const std::string count = std::to_string(1 + random() % 64);
+    files.push_back({text, random() % 4 == 0 ? "t5 t1 R" + count : "t5 t1 C" + count});
+  }
+  // Long runs of pairs that reach the end of the buffer at every place.
+  for (std::size_t before_end = 1; before_end <= 40; ++before_end) {
+    std::string run;
+    for (int value = 0; value < 30; ++value) run += std::string(1, static_cast<char>('0' + value % 10)) + "\t";
+    const std::string text = Record(model::kInputBufferSize - before_end, ' ') + run + "\n";
+    files.push_back({text, "t1 C30"});
+    files.push_back({text.substr(0, model::kInputBufferSize), "t1 C30"});
+  }
+  ExpectSameReads(files);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/number_syntax.h"
 #include "text/plain_decimal.h"
 #include "core/run_failure.h"
@@ -49,6 +53,9 @@ constexpr auto kRealByte = [] {
   return kind;
 }();
 
+// The value of each digit, as the float that stores it.
+constexpr float kDigitValue[10] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f};
+
 // What a run of plain values taken from the input buffer leaves.
 struct PlainRun {
   const unsigned char* next;  // the byte after the last value's separator
@@ -79,6 +86,68 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
   const unsigned char* at = next;
   int left = wanted;
   while (more(at)) {
+    // The most common value of all: one digit and a blank or a TAB after
+    // it, taken in a loop of its own. The two bytes read as one 16-bit
+    // number lie 0 to 9 above the number of "0" and the separator exactly
+    // when they are such a pair. Without kCheckEnd the second byte is
+    // always there to look at: a digit stands before the line feed ahead,
+    // and the line feed, which may end the buffer, has the buffer's slack
+    // after it.
+#if defined(__SSE2__)
+    // Stored side by side, runs of such pairs are looked at and converted
+    // eight at a time. Sixteen bytes from `at` are always there to look at:
+    // without kCheckEnd `at` stands at the line feed ahead or before it, and
+    // the buffer's slack follows its end; the pairs taken all stand before
+    // the line feed.
+    if (!kCheckEnd && stride == 1) {
+      while (left >= 8) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i digits =
+            _mm_sub_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0xFF)), _mm_set1_epi16('0'));
+        const __m128i separators = _mm_srli_epi16(bytes, 8);
+        const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi16(digits, _mm_set1_epi16(-1)),
+                                               _mm_cmplt_epi16(digits, _mm_set1_epi16(10)));
+        const __m128i is_separator =
+            _mm_or_si128(_mm_cmpeq_epi16(separators, _mm_set1_epi16('\t')),
+                         _mm_cmpeq_epi16(separators, _mm_set1_epi16(' ')));
+        const unsigned pairs =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(is_digit, is_separator)));
+        if (pairs == 0xFFFFu) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_ps(target, _mm_cvtepi32_ps(_mm_unpacklo_epi16(digits, zero)));
+          _mm_storeu_ps(target + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(digits, zero)));
+          target += 8;
+          at += 16;
+          left -= 8;
+          continue;
+        }
+        // The pairs before the first that is not one: two mask bits each.
+        const int count = __builtin_ctz(~pairs) / 2;
+        for (int k = 0; k < count; ++k) target[k] = kDigitValue[at[2 * k] - '0'];
+        target += count;
+        at += 2 * count;
+        left -= count;
+        break;
+      }
+      next = at;
+      if (left == 0) break;
+    }
+#endif
+    while (!kCheckEnd || at + 1 < end) {
+      const unsigned pair = static_cast<unsigned>(at[0]) | static_cast<unsigned>(at[1]) << 8;
+      unsigned digit = (pair - ('\t' << 8 | '0')) & 0xFFFFu;
+      if (digit > 9) {
+        digit = (pair - (' ' << 8 | '0')) & 0xFFFFu;
+        if (digit > 9) break;
+      }
+      *target = kDigitValue[digit];
+      target += stride;
+      at += 2;
+      if (--left == 0) break;
+    }
+    next = at;
+    if (left == 0) break;
+    if (!more(at)) break;
     // Most values begin with a digit, right after the previous separator;
     // blanks and a sign are looked for only when not.
     const unsigned char* digits = at;

@@ -31,8 +31,13 @@ struct TextFile;
 // The input buffer of a run's files. A run reads its input files one after
 // the other, so one buffer serves them all: a file that reads takes it
 // over, and the file that held it gives back what it had not yet taken.
+//
+// A read fills at most kInputBufferSize bytes; the few after them are
+// never filled, so that the reader may look at up to 15 bytes after a line
+// feed that ends the buffer without reaching past the array.
+constexpr std::size_t kInputBufferSlack = 16;
 struct InputBuffer {
-  unsigned char bytes[kInputBufferSize];
+  unsigned char bytes[kInputBufferSize + kInputBufferSlack];
   TextFile* holder = nullptr;
 };
 
