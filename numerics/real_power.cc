@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace model {
 
@@ -85,6 +87,30 @@ double AddRoundedOnce(long double a, long double b) {
   long double a_part = s - b_part;
   long double error = (a - a_part) + (b - b_part);
   if (error == 0.0L) return static_cast<double>(s);
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+  // A normal s holds its 64-bit significand as one integer, the leading bit
+  // included: its last bit is the integer's, and the neighbour one step
+  // away is the integer plus or minus 1 under the same exponent, except
+  // below a power of two, which the general route below takes, as it
+  // takes zeros, subnormals, infinities and NaNs.
+  std::uint64_t digits;
+  std::uint16_t sign_exponent;
+  std::memcpy(&digits, &s, sizeof digits);
+  std::memcpy(&sign_exponent, reinterpret_cast<const unsigned char*>(&s) + sizeof digits,
+              sizeof sign_exponent);
+  const unsigned biased_exponent = sign_exponent & 0x7FFFu;
+  if (biased_exponent != 0 && biased_exponent != 0x7FFF && (digits >> 63) != 0) {
+    if ((digits & 1) != 0) return static_cast<double>(s);
+    const bool away_from_zero = (error > 0.0L) == (s > 0.0L);
+    if (away_from_zero || digits != std::uint64_t{1} << 63) {
+      // s is even, so adding 1 never carries out of the significand.
+      digits = away_from_zero ? digits + 1 : digits - 1;
+      long double odd = s;
+      std::memcpy(&odd, &digits, sizeof digits);
+      return static_cast<double>(odd);
+    }
+  }
+#endif
   // Round to odd: of s and its neighbour towards the exact sum, the one
   // whose last significand bit is 1. With at least two bits more than
   // double, its rounding to double is that of the exact sum.

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,61 @@ TEST(AddRoundedOnceTest, RoundsOnceWhereRoundingTwiceDiffers) {
     ASSERT_NE(DoubleBits(twice), DoubleBits(c.once)) << "not a double-rounding case";
     double sum = AddRoundedOnce(c.a, c.b);
     EXPECT_EQ(DoubleBits(sum), DoubleBits(c.once)) << Hex(sum) << " vs " << Hex(c.once);
+  }
+}
+
+// The sum rounded to odd through the library's frexp, ldexp, fmod and
+// nextafter, the general route of AddRoundedOnce.
+double RoundedToOddByTheLibrary(long double a, long double b) {
+  long double s = a + b;
+  if (!std::isfinite(s)) return static_cast<double>(s);
+  long double b_part = s - a;
+  long double a_part = s - b_part;
+  long double error = (a - a_part) + (b - b_part);
+  if (error == 0.0L) return static_cast<double>(s);
+  int exponent_of_s;
+  long double significand = std::frexp(s, &exponent_of_s);
+  long double last_digits = std::ldexp(significand, LDBL_MANT_DIG);
+  bool s_is_odd = std::fmod(last_digits, 2.0L) != 0.0L;
+  long double odd = s_is_odd ? s : std::nextafter(s, error > 0.0L ? HUGE_VALL : -HUGE_VALL);
+  return static_cast<double>(odd);
+}
+
+// Whatever the operands, the same bits as the library's route: both signs,
+// exponents near and far apart, sums on and next to powers of two, the
+// ends of the range, subnormals, infinities.
+TEST(AddRoundedOnceTest, AgreesWithTheLibraryRoute) {
+  std::mt19937_64 random(1106);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_int_distribution<int> gap(0, 70);
+  std::uniform_int_distribution<int> scale(-16400, 16380);
+  const auto random_operand = [&](int exponent) {
+    std::uint64_t significand = bits(random) | (1ull << 63);
+    switch (random() % 5) {
+      case 0: significand = 1ull << 63; break;                   // a power of two
+      case 1: significand |= (1ull << 12) - 1; break;            // just below one
+      case 2: significand &= ~((1ull << 40) - 1); break;         // few digits
+      default: break;
+    }
+    long double value = std::ldexp(static_cast<long double>(significand), exponent - 63);
+    return random() % 2 == 0 ? value : -value;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const int exponent = i % 4 == 0 ? scale(random) : static_cast<int>(random() % 200) - 100;
+    const long double a = random_operand(exponent);
+    const long double b = random_operand(exponent - gap(random));
+    for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, -b}}) {
+      ASSERT_EQ(DoubleBits(AddRoundedOnce(x, y)), DoubleBits(RoundedToOddByTheLibrary(x, y)))
+          << Hex(static_cast<double>(x)) << " + " << Hex(static_cast<double>(y));
+    }
+  }
+  const long double edges[] = {0.0L, -0.0L, LDBL_MIN, -LDBL_MIN, LDBL_TRUE_MIN, LDBL_MAX,
+                               -LDBL_MAX, HUGE_VALL, 1.0L, 2.0L, 0x1p-16382L * 3};
+  for (long double x : edges) {
+    for (long double y : edges) {
+      EXPECT_EQ(DoubleBits(AddRoundedOnce(x, y)), DoubleBits(RoundedToOddByTheLibrary(x, y)))
+          << Hex(static_cast<double>(x)) << " + " << Hex(static_cast<double>(y));
+    }
   }
 }
 
