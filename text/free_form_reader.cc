@@ -100,7 +100,7 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
     // the buffer's slack follows its end; the pairs taken all stand before
     // the line feed.
     if (!kCheckEnd && stride == 1) {
-      while (left >= 8) {
+      while (left > 0) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i digits =
             _mm_sub_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0xFF)), _mm_set1_epi16('0'));
@@ -112,38 +112,51 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
                          _mm_cmpeq_epi16(separators, _mm_set1_epi16(' ')));
         const unsigned pairs =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(is_digit, is_separator)));
-        if (pairs == 0xFFFFu) {
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_ps(target, _mm_cvtepi32_ps(_mm_unpacklo_epi16(digits, zero)));
-          _mm_storeu_ps(target + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(digits, zero)));
-          target += 8;
-          at += 16;
-          left -= 8;
-          continue;
-        }
         // The pairs before the first that is not one: two mask bits each.
-        const int count = __builtin_ctz(~pairs) / 2;
-        for (int k = 0; k < count; ++k) target[k] = kDigitValue[at[2 * k] - '0'];
+        int count = pairs == 0xFFFFu ? 8 : __builtin_ctz(~pairs) / 2;
+        if (count > left) count = left;
+        if (count == 0) break;
+        if (left >= 8) {
+          const __m128i zero = _mm_setzero_si128();
+          __m128 low = _mm_cvtepi32_ps(_mm_unpacklo_epi16(digits, zero));
+          __m128 high = _mm_cvtepi32_ps(_mm_unpackhi_epi16(digits, zero));
+          if (count < 8) {
+            // The places after the values taken belong to later items of
+            // this read; they are written back with their own bits.
+            const __m128i taken = _mm_set1_epi32(count);
+            const __m128 keep_low =
+                _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), taken));
+            const __m128 keep_high =
+                _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(4, 5, 6, 7), taken));
+            low = _mm_or_ps(_mm_and_ps(keep_low, low), _mm_andnot_ps(keep_low, _mm_loadu_ps(target)));
+            high = _mm_or_ps(_mm_and_ps(keep_high, high),
+                             _mm_andnot_ps(keep_high, _mm_loadu_ps(target + 4)));
+          }
+          _mm_storeu_ps(target, low);
+          _mm_storeu_ps(target + 4, high);
+        } else {
+          for (int k = 0; k < count; ++k) target[k] = kDigitValue[at[2 * k] - '0'];
+        }
         target += count;
         at += 2 * count;
         left -= count;
-        break;
+        if (count < 8) break;
       }
-      next = at;
-      if (left == 0) break;
-    }
+    } else
 #endif
-    while (!kCheckEnd || at + 1 < end) {
-      const unsigned pair = static_cast<unsigned>(at[0]) | static_cast<unsigned>(at[1]) << 8;
-      unsigned digit = (pair - ('\t' << 8 | '0')) & 0xFFFFu;
-      if (digit > 9) {
-        digit = (pair - (' ' << 8 | '0')) & 0xFFFFu;
-        if (digit > 9) break;
+    {
+      while (!kCheckEnd || at + 1 < end) {
+        const unsigned pair = static_cast<unsigned>(at[0]) | static_cast<unsigned>(at[1]) << 8;
+        unsigned digit = (pair - ('\t' << 8 | '0')) & 0xFFFFu;
+        if (digit > 9) {
+          digit = (pair - (' ' << 8 | '0')) & 0xFFFFu;
+          if (digit > 9) break;
+        }
+        *target = kDigitValue[digit];
+        target += stride;
+        at += 2;
+        if (--left == 0) break;
       }
-      *target = kDigitValue[digit];
-      target += stride;
-      at += 2;
-      if (--left == 0) break;
     }
     next = at;
     if (left == 0) break;
