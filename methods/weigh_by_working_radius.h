@@ -7,13 +7,13 @@
 namespace model {
 
 // Weighs every site 1 - (d / WorkingRadius)^weight_exponent; a negative
-// weight becomes 0 with flag 0. Forms the expected values in row 0 of
-// weighted_taxa.
+// weight becomes 0 with flag 0. distances, site_weights (the caller's work
+// array, obtained before the call) and reference_flags hold sites 1 to
+// site_count.
 void WeighByWorkingRadius(const float& weight_exponent, const std::int32_t& min_sites,
                           const float& inner_radius, const float& outer_radius,
-                          const std::int32_t& site_count, const std::int32_t& taxon_count,
-                          const float* distances, const float* reference_taxa,
-                          float* weighted_taxa, std::int32_t* reference_flags);
+                          const std::int32_t& site_count, const float* distances,
+                          float* site_weights, std::int32_t* reference_flags);
 
 }  // namespace model
 

@@ -9,10 +9,7 @@
 namespace model {
 
 void WeighNearestSites(const std::int32_t& neighbour_count, const std::int32_t& site_count,
-                       const std::int32_t& taxon_count, float* distances,
-                       const float* reference_taxa, float* weighted_taxa,
-                       std::int32_t* reference_flags) {
-  WorkArray site_weights(site_count, kSiteArrayFailure);
+                       float* distances, float* site_weights, std::int32_t* reference_flags) {
   WorkArray sorted_distances(site_count, kSiteArrayFailure);
 
   // A site at the test site's own position would get an infinite weight;
@@ -37,8 +34,7 @@ void WeighNearestSites(const std::int32_t& neighbour_count, const std::int32_t& 
     cut_off = sorted_distances[position - 1];
   }
 
-  WeighEachSite(site_weights, site_count, taxon_count, distances, reference_taxa, weighted_taxa,
-                reference_flags, [&](float distance) {
+  WeighEachSite(site_count, distances, site_weights, reference_flags, [&](float distance) {
                   // Every site at the cut-off distance is selected, so ties
                   // there add sites.
                   if (!any_selected || !(distance <= cut_off)) return SiteWeight{0.0f, 0};

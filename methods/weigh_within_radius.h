@@ -8,12 +8,12 @@ namespace model {
 
 // Selects the sites at or within the WorkingRadius and weighs each
 // 1 - (d / weight_radius)^weight_exponent; every other site gets weight 0
-// and flag 0. Forms the expected values in row 0 of weighted_taxa.
+// and flag 0. distances, site_weights (the caller's work array, obtained
+// before the call) and reference_flags hold sites 1 to site_count.
 void WeighWithinRadius(const float& weight_exponent, const std::int32_t& min_sites,
                        const float& inner_radius, const float& outer_radius,
                        const float& weight_radius, const std::int32_t& site_count,
-                       const std::int32_t& taxon_count, const float* distances,
-                       const float* reference_taxa, float* weighted_taxa,
+                       const float* distances, float* site_weights,
                        std::int32_t* reference_flags);
 
 }  // namespace model

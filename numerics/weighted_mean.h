@@ -1,40 +1,54 @@
-// The result step that every weighting routine shares: weighted values,
-// 32-bit column sums, and the expected values in row 0.
+// The result step that every weighting routine leads to: the expected value
+// of each taxon, the weighted mean of its values over the reference sites.
 #ifndef NUMERICS_WEIGHTED_MEAN_H_
 #define NUMERICS_WEIGHTED_MEAN_H_
 
 #include <cstdint>
 
+#include "numerics/work_array.h"
+
 namespace model {
 
-// Tables of sites by taxa: site i's taxon_count values stand together, in
-// rows of site 0 first, taxon j at [i * taxon_count + j - 1].
+// The weighted mean of one level, formed as the rows of the reference sites
+// arrive, in site order, so that no table of them is kept. For each taxon:
+// the 32-bit sum over the sites of the value times the site's 32-bit
+// weight, each product rounded to 32 bits, the sum starting at +0 and
+// rounded to 32 bits after every addition; then the 32-bit sum of the
+// weights and every quotient.
+//
+// The values and weights are finite, as the reader and the weighting
+// routines give them. Then a product or a sum is infinite exactly where
+// the checked store of its double result fails: a column sum that ends
+// finite has met no overflow, and one that does not has met one.
+class WeightedMean {
+ public:
+  // Asks for the work arrays (the column sums and the quotients). A
+  // failure to obtain them waits: an overflowing weighted value comes first
+  // (see Finish).
+  explicit WeightedMean(std::int32_t taxon_count);
+  WeightedMean(const WeightedMean&) = delete;
+  WeightedMean& operator=(const WeightedMean&) = delete;
 
-// The whole step, once every site's weight is final: rows 1 to site_count
-// of weighted_taxa receive each reference value times its site's 32-bit
-// weight, stored as a 32-bit real, and row 0 the expected values, exactly
-// as StoreWeightedRow for every site and then the WeightedMean below would
-// give them, with the same failure: M6104 when a weighted value overflows,
-// then F6763, then the failures of the mean (after a failure, rows 1 to
-// site_count may hold more of the weighted values). Row 0 of weighted_taxa
-// (zero in a run) is the first addend of each column sum; reference_taxa
-// (whose row 0 is not read) may be weighted_taxa itself.
-void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_count,
-                  const float* site_weights, const float* reference_taxa, float* weighted_taxa);
+  // One site's row: its taxon_count values and its weight.
+  void AddRow(float weight, const float* values);
 
-// The weighted row of one site (1 to site_count): each reference value of
-// the site times its 32-bit weight, stored as a 32-bit real (M6104 on overflow).
-void StoreWeightedRow(std::int32_t site, const std::int32_t& site_count,
-                      const std::int32_t& taxon_count, float weight,
-                      const float* reference_taxa, float* weighted_taxa);
+  // After the last row: M6104 when a weighted value overflowed, then F6763
+  // when the work arrays could not be obtained, then M6104 when a column
+  // sum overflowed; then the sum of the weights of sites 1 to site_count
+  // (M6104), every quotient (M6101 for 0/0, M6103 for a non-zero sum over
+  // 0, M6104), and only then the expected values: a failure leaves
+  // expected_values untouched.
+  void Finish(std::int32_t site_count, const float* site_weights, float* expected_values);
 
-// The expected values from weighted values already in rows 1 to site_count:
-// 32-bit column sums over rows 0 to site_count in site order, the 32-bit
-// sum of the weights, all quotients, then row 0. Raises M6101 for 0/0,
-// M6103 for a non-zero sum over 0, M6104 on overflow, F6763 when its work
-// arrays cannot be obtained. site_weights holds sites 1 to site_count.
-void WeightedMean(const std::int32_t& site_count, const std::int32_t& taxon_count,
-                  const float* site_weights, float* weighted_taxa);
+ private:
+  std::int32_t taxon_count_;
+  WorkArray column_sums_;
+  WorkArray quotients_;
+  bool obtained_;
+  // Without the arrays only the products are formed, to tell whether one
+  // of them overflows.
+  bool weighted_value_overflowed_ = false;
+};
 
 }  // namespace model
 

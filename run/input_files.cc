@@ -1,5 +1,7 @@
 #include "run/input_files.h"
 
+#include <algorithm>
+
 #include "core/run_failure.h"
 #include "text/free_form_reader.h"
 #include "text/text_file.h"
@@ -114,13 +116,14 @@ void ReadReferencePredictors(OpenFiles& files, RunTables& tables, const char* fi
   CloseTextFile(files, file);
 }
 
-void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
+void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level, WeightedMean* mean,
+                  const float* site_weights) {
   const bool family = level == TaxonLevel::kFamily;
   const char* file_name = family ? "referencefamily.txt" : "referencegenus.txt";
   const int taxon_count = TaxonCount(level);
   const int name_width = NameWidth(level);
   char* names = family ? &tables.family_names[0][0] : &tables.genus_names[0][0];
-  float* reference = family ? &tables.family_reference[0][0] : &tables.genus_reference[0][0];
+  float* const row = tables.taxa_row;
 
   TextFile& file = OpenInputFile(files, file_name, OpenStatus::kCreateIfMissing);
   FreeFormReader reader;
@@ -142,8 +145,10 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level) {
                [&] {
                  reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
                  reader.ReadText(&tables.spare_char, 1);
-                 reader.ReadReals(reference + site * taxon_count, 1, taxon_count);
+                 std::fill(row, row + taxon_count, 0.0f);
+                 reader.ReadReals(row, 1, taxon_count);
                });
+    if (mean != nullptr) mean->AddRow(site_weights[site - 1], row);
   }
 }
 

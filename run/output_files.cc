@@ -29,7 +29,7 @@ void EchoTestSite(Console& console_state, const SiteTable& sites, int echo_count
   writer.EndWrite();
 }
 
-void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* weighted,
+void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* expected,
                      const SiteTable& sites, const char& tab_char,
                      const std::int32_t* reference_flags) {
   const bool family = level == TaxonLevel::kFamily;
@@ -46,8 +46,7 @@ void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, cons
   for (int taxon = 0; taxon < taxon_count; ++taxon) {
     record.BeginWrite(values, value_format);
     record.AddText(names + taxon * name_width, static_cast<std::size_t>(name_width));
-    // Row 0 holds the expected values.
-    record.AddReal(weighted[taxon]);
+    record.AddReal(expected[taxon]);
     record.EndWrite();
   }
 

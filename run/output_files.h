@@ -16,9 +16,9 @@ void EchoTestSite(Console& console, const SiteTable& sites, int echo_count);
 
 // Opens the level's expected-value file and then its flag file (created
 // when missing) and writes them whole: one record per taxon with its name
-// and its expected value (row 0 of weighted), then the flag header and one
+// and its expected value (from expected), then the flag header and one
 // record per reference site. Both files stay open to the end of the run.
-void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* weighted,
+void WriteLevelFiles(OpenFiles& files, TaxonLevel level, const char* names, const float* expected,
                      const SiteTable& sites, const char& tab_char,
                      const std::int32_t* reference_flags);
 

@@ -8,7 +8,7 @@
 
 namespace model {
 
-// One per run, zero at the start. About 220 KB: kept in static storage,
+// One per run, zero at the start. About 75 KB: kept in static storage,
 // never on the stack.
 struct RunState {
   RunTables tables;

@@ -10,27 +10,26 @@
 namespace model {
 
 // Every table of a run, zero at the start (text fields hold zero bytes).
-// Tables of sites by taxa hold each site's values together, one row per
-// site, site 0 first, as the taxa files give them: [site][taxon - 1].
+// The reference values of the taxa are not kept: each site's row goes into
+// its level's weighted mean as it is read.
 struct RunTables {
   char tab_char;
   SiteTable sites;
   char spare_char;
   char family_names[kFamilyCount][kFamilyNameWidth];
   char genus_names[kGenusCount][kGenusNameWidth];
-  // Each level's reference values, and after its weighting routine its
-  // weighted values: the routine stores each weighted value over the one
-  // reference value it is made of, after reading it, and nothing reads the
-  // reference values again. Row 0 (site 0) is never read into, so it is
-  // still zero when the weighted mean begins, and then receives the
-  // expected values. One table in place of two spares the run the first
-  // touches of a second one.
-  float family_reference[kSiteCount][kFamilyCount];
-  float genus_reference[kSiteCount][kGenusCount];
+  // The reference values of the site whose record is being read, zero
+  // before each record, so that an item that receives no value is 0.
+  float taxa_row[kGenusCount];
+  // Each level's expected values and the flags of sites 1 to 129.
+  float family_expected[kFamilyCount];
+  float genus_expected[kGenusCount];
+  std::int32_t family_flags[kReferenceSiteCount];
+  std::int32_t genus_flags[kReferenceSiteCount];
+  // A level's weighing, one level after the other.
   MethodParameters parameters;
   float axis_scores[kSiteCount][kAxisCount];
-  float distances[kReferenceSiteCount];          // sites 1 to 129
-  std::int32_t reference_flags[kReferenceSiteCount];  // sites 1 to 129
+  float distances[kReferenceSiteCount];  // sites 1 to 129
 };
 
 }  // namespace model

@@ -118,24 +118,21 @@ class RadiusMethodsTest : public ::testing::Test {
   void TearDown() override { model_test::FailNothrowAllocation(0); }
 
   void WeighTulm(const TulmParameters& p) {
-    model::WeighWithinRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
-                             p.weight_radius, tables.site_count, tables.taxon_count,
-                             tables.distances.data(), tables.reference.data(),
-                             tables.weighted.data(), tables.flags.data());
+    model_test::WeighAndMean(tables, [&](float* site_weights) {
+      model::WeighWithinRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
+                               p.weight_radius, tables.site_count, tables.distances.data(),
+                               site_weights, tables.flags.data());
+    });
   }
   void WeighPirl(const PirlParameters& p) {
-    model::WeighByWorkingRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
-                                tables.site_count, tables.taxon_count, tables.distances.data(),
-                                tables.reference.data(), tables.weighted.data(),
-                                tables.flags.data());
+    model_test::WeighAndMean(tables, [&](float* site_weights) {
+      model::WeighByWorkingRadius(p.weight_exponent, p.min_sites, p.inner_radius, p.outer_radius,
+                                  tables.site_count, tables.distances.data(), site_weights,
+                                  tables.flags.data());
+    });
   }
 
-  // The stored weight of a site, and its whole row consistent with it.
-  float WeightOf(std::int32_t site) {
-    const float weight = tables.Weighted(site, 1);
-    EXPECT_SAME_REAL(tables.Weighted(site, 2), tables.Reference(site, 2) * weight) << site;
-    return weight;
-  }
+  float WeightOf(std::int32_t site) { return tables.Weight(site); }
   void ExpectUnselected(std::int32_t site) {
     EXPECT_EQ(tables.Flag(site), 0) << site;
     EXPECT_EQ(Bits(WeightOf(site)) & 0x7fffffffu, 0u) << site;

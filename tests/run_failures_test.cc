@@ -764,5 +764,53 @@ TEST(RunFailures, ScoreOverflowAtTheGenusLevel) {
   ExpectOldOutputs(dir, {"gbio.txt", "gref.txt"});
 }
 
+// A level's weighing fails before its taxa file is read (every weight
+// zero in the family level, a score overflow in the genus level), but the
+// run reads both taxa files first: a read failure there is what it
+// reports, and no output file is touched.
+TEST(RunFailures, WeighingFailuresWaitForTheTaxaFiles) {
+  struct Case {
+    const char* name;
+    const char* program;
+    void (*prepare)(RunFixture&);
+  };
+  const Case cases[] = {
+      {"every family weight zero", "TULM_A_S",
+       [](RunFixture& fixture) {
+         for (auto& site : fixture.reference) site.value[17] = 1000;
+       }},
+      {"genus score overflow", "VESK_A_S",
+       [](RunFixture& fixture) {
+         fixture.test_site = Predictors{};
+         for (auto& site : fixture.reference) site = Predictors{};
+         fixture.reference[9].value[2] = -3.4e38;
+         fixture.reference[9].value[19] = 3.4e38;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (bool genus_file_empty : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (genus_file_empty ? ", genus file empty" : ""));
+      TempDir dir;
+      RunFixture fixture = SameSiteFixture();
+      c.prepare(fixture);
+      fixture.WriteTo(dir.path());
+      if (genus_file_empty) WriteFile(dir.File("referencegenus.txt"), "");
+      WriteOldOutputs(dir);
+      ProgramResult result = RunProgram(c.program, dir.path());
+      EXPECT_EQ(result.exit_status, 1);
+      if (genus_file_empty) {
+        EXPECT_EQ(result.standard_error,
+                  FileReport("6501", "READ", "referencegenus.txt",
+                             "end of file: the file is empty (header: 233 of its 233 values "
+                             "still wanted)"));
+        ExpectOldOutputs(dir, {"fbio.txt", "fref.txt", "gbio.txt", "gref.txt"});
+      } else {
+        EXPECT_NE(result.standard_error.find(" M610"), std::string::npos)
+            << result.standard_error;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace model_test

@@ -33,7 +33,7 @@ class WeighNearestSitesTest : public ::testing::Test {
  protected:
   WeighNearestSitesTest() : tables(kSites, 2) {
     tables.SetTaxonOneToOnes();
-    // Taxon 2: values of both signs, so zero rows show their sign.
+    // Taxon 2: values of both signs.
     for (std::int32_t site = 1; site <= kSites; ++site) {
       tables.Reference(site, 2) = (site % 2 == 0 ? 1.0f : -1.0f) * 0.37f * static_cast<float>(site);
     }
@@ -43,13 +43,14 @@ class WeighNearestSitesTest : public ::testing::Test {
 
   void Weigh(std::int32_t neighbour_count) {
     tables.ClearRowZero();
-    WeighNearestSites(neighbour_count, tables.site_count, tables.taxon_count,
-                      tables.distances.data(), tables.reference.data(), tables.weighted.data(),
-                      tables.flags.data());
+    model_test::WeighAndMean(tables, [&](float* site_weights) {
+      WeighNearestSites(neighbour_count, tables.site_count, tables.distances.data(), site_weights,
+                        tables.flags.data());
+    });
   }
 
   // Every site: flag 1 with weight 1/sqrt(d) when selected, else flag 0 and
-  // a zero row; and the expected values as a 32-bit computation gives them.
+  // weight 0; and the expected values as a 32-bit computation gives them.
   void ExpectSelection(const std::vector<bool>& selected) {
     float weight_sum = 0.0f;
     float column_sum = 0.0f;
@@ -58,11 +59,9 @@ class WeighNearestSitesTest : public ::testing::Test {
       const bool is_selected = selected[static_cast<std::size_t>(site - 1)];
       const float weight = is_selected ? InverseRoot(tables.Distance(site)) : 0.0f;
       EXPECT_EQ(tables.Flag(site), is_selected ? 1 : 0);
-      EXPECT_SAME_REAL(tables.Weighted(site, 1), weight);
-      const float product = tables.Reference(site, 2) * weight;
-      EXPECT_SAME_REAL(tables.Weighted(site, 2), product);
+      EXPECT_SAME_REAL(tables.Weight(site), weight);
       weight_sum = weight_sum + weight;
-      column_sum = column_sum + product;
+      column_sum = column_sum + tables.Reference(site, 2) * weight;
     }
     EXPECT_SAME_REAL(tables.Expected(1), 1.0f);
     EXPECT_SAME_REAL(tables.Expected(2), column_sum / weight_sum);
@@ -140,7 +139,7 @@ TEST_F(WeighNearestSitesTest, ZeroDistancesSelectedWhenTheCutOffReachesOneThousa
   Weigh(11);
   EXPECT_EQ(tables.SelectedCount(), kSites);
   for (std::int32_t site = 1; site <= 120; ++site) {
-    EXPECT_SAME_REAL(tables.Weighted(site, 1), InverseRoot(1000.0f));
+    EXPECT_SAME_REAL(tables.Weight(site), InverseRoot(1000.0f));
   }
   ExpectSelection(std::vector<bool>(kSites, true));
 }
@@ -150,8 +149,8 @@ TEST_F(WeighNearestSitesTest, SmallestDistanceHasAFiniteWeight) {
   tables.Distance(7) = FromBits(0x00000001);
   Weigh(11);
   EXPECT_EQ(tables.Flag(7), 1);
-  EXPECT_SAME_REAL(tables.Weighted(7, 1), InverseRoot(FromBits(0x00000001)));
-  EXPECT_TRUE(std::isfinite(tables.Weighted(7, 1)));
+  EXPECT_SAME_REAL(tables.Weight(7), InverseRoot(FromBits(0x00000001)));
+  EXPECT_TRUE(std::isfinite(tables.Weight(7)));
 }
 
 TEST_F(WeighNearestSitesTest, NeighbourCountOutsideTheSites) {

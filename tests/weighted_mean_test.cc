@@ -14,7 +14,6 @@
 
 namespace {
 
-using model::StoreWeightedRow;
 using model::WeightedMean;
 using model_test::Bits;
 using model_test::FailureOf;
@@ -27,14 +26,15 @@ class WeightedMeanTest : public ::testing::Test {
  protected:
   void TearDown() override { model_test::FailNothrowAllocation(0); }
 
-  // Runs the weighting pass with the given weights, then the mean.
-  void WeighAndMean(LevelTables& tables, const std::vector<float>& weights) {
+  // The mean of the tables' rows 1 to site_count with the given weights,
+  // into tables.expected.
+  static void MeanOf(LevelTables& tables, const std::vector<float>& weights) {
+    WeightedMean mean(tables.taxon_count);
     for (std::int32_t site = 1; site <= tables.site_count; ++site) {
-      StoreWeightedRow(site, tables.site_count, tables.taxon_count,
-                       weights[static_cast<std::size_t>(site - 1)], tables.reference.data(),
-                       tables.weighted.data());
+      mean.AddRow(weights[static_cast<std::size_t>(site - 1)],
+                  &tables.reference[tables.At(site, 1)]);
     }
-    WeightedMean(tables.site_count, tables.taxon_count, weights.data(), tables.weighted.data());
+    mean.Finish(tables.site_count, weights.data(), tables.expected.data());
   }
 };
 
@@ -44,7 +44,7 @@ TEST_F(WeightedMeanTest, ColumnSumIsA32BitRunningSumInSiteOrder) {
   struct Case {
     const char* name;
     bool one_first;
-    std::uint32_t expected_bits;
+    std::uint32_t column_sum_bits;
   };
   const Case cases[] = {
       // Each 1e-08 is below half a unit of 1 and is lost; a sum carried in
@@ -58,13 +58,14 @@ TEST_F(WeightedMeanTest, ColumnSumIsA32BitRunningSumInSiteOrder) {
     LevelTables tables(kSites, 1);
     for (std::int32_t k = 0; k < 11; ++k) {
       const bool is_one = c.one_first ? k == 0 : k == 10;
-      tables.weighted[tables.At(1 + k, 1)] = is_one ? 1.0f : 1e-08f;
+      tables.Reference(1 + k, 1) = is_one ? 1.0f : 1e-08f;
     }
-    // A sum of weights of exactly 1 leaves the column sum as the quotient.
+    // Weight 1 at those eleven sites: the weighted values are the values.
     std::vector<float> weights(kSites, 0.0f);
-    weights[0] = 1.0f;
-    WeightedMean(tables.site_count, tables.taxon_count, weights.data(), tables.weighted.data());
-    EXPECT_SAME_REAL(tables.Expected(1), FromBits(c.expected_bits));
+    for (std::int32_t k = 0; k < 11; ++k) weights[static_cast<std::size_t>(k)] = 1.0f;
+    MeanOf(tables, weights);
+    EXPECT_SAME_REAL(tables.Expected(1),
+                     static_cast<float>(static_cast<double>(FromBits(c.column_sum_bits)) / 11.0));
   }
 }
 
@@ -77,20 +78,17 @@ TEST_F(WeightedMeanTest, ProductIsRoundedBeforeTheDivision) {
   tables.Reference(37, 1) = 7.7f;
   std::vector<float> weights(kSites, 0.0f);
   weights[36] = 3.0f;
-  WeighAndMean(tables, weights);
+  MeanOf(tables, weights);
 
   // 7.7f * 3 rounds to 32 bits; divided by 3 it lands one unit below 7.7f.
   EXPECT_SAME_REAL(tables.Expected(1), FromBits(model_test::Bits(7.7f) - 1));
   EXPECT_SAME_REAL(tables.Expected(2), -4.0f);
-  // Sites of weight 0 still have their rows, zero of the reference's sign.
-  EXPECT_SAME_REAL(tables.Weighted(1, 1), 0.0f);
-  EXPECT_SAME_REAL(tables.Weighted(1, 2), -0.0f);
 }
 
 TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
-  // Seven columns: the mean sums some of them side by side and the rest
-  // one at a time; each must come out as if summed alone.
-  constexpr std::int32_t kTaxa = 7;
+  // Forty-one columns: the mean sums them four at a time and the last one
+  // alone; each must come out as if summed alone.
+  constexpr std::int32_t kTaxa = 41;
   LevelTables tables(kSites, kTaxa);
   std::vector<float> weights(kSites);
   for (std::int32_t site = 1; site <= kSites; ++site) {
@@ -106,7 +104,7 @@ TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
       }
     }
   }
-  WeighAndMean(tables, weights);
+  MeanOf(tables, weights);
 
   // Plain 32-bit arithmetic rounds each operation once, as the mean must.
   for (std::int32_t taxon = 1; taxon <= kTaxa; ++taxon) {
@@ -115,68 +113,40 @@ TEST_F(WeightedMeanTest, MeanOfManySitesMatchesA32BitComputation) {
     float weight_sum = 0.0f;
     for (std::int32_t site = 1; site <= kSites; ++site) {
       const float weight = weights[static_cast<std::size_t>(site - 1)];
-      const float product = tables.Reference(site, taxon) * weight;
-      EXPECT_SAME_REAL(tables.Weighted(site, taxon), product);
-      column_sum = column_sum + product;
+      column_sum = column_sum + tables.Reference(site, taxon) * weight;
       weight_sum = weight_sum + weight;
     }
     EXPECT_SAME_REAL(tables.Expected(taxon), column_sum / weight_sum);
   }
 }
 
-TEST_F(WeightedMeanTest, InPlaceOverTheReferenceValuesGivesTheSameResults) {
-  // The run keeps one table per level: the weighted values are stored over
-  // the reference values, and row 0, never read into, starts out zero.
-  LevelTables tables(kSites, 4);
-  std::vector<float> weights(kSites);
-  for (std::int32_t site = 1; site <= kSites; ++site) {
-    const float weight = site % 5 == 0 ? 0.0f : 0.3f / static_cast<float>(site);
-    weights[static_cast<std::size_t>(site - 1)] = weight;
-    tables.Reference(site, 1) = 0.1f * static_cast<float>(site);
-    tables.Reference(site, 2) = -7.7f + 0.13f * static_cast<float>(site);
-    tables.Reference(site, 3) = site % 2 == 0 ? 1e-30f : 2.5f;
-    tables.Reference(site, 4) = site % 3 == 0 ? -0.0f : 99.9f;
-  }
-  std::vector<float> in_place = tables.reference;
-  WeighAndMean(tables, weights);
-  for (std::int32_t site = 1; site <= kSites; ++site) {
-    StoreWeightedRow(site, kSites, 4, weights[static_cast<std::size_t>(site - 1)], in_place.data(),
-                     in_place.data());
-  }
-  WeightedMean(kSites, 4, weights.data(), in_place.data());
-  for (std::size_t at = 0; at < in_place.size(); ++at) {
-    EXPECT_SAME_REAL(in_place[at], tables.weighted[at]) << "at " << at;
-  }
-}
-
 TEST_F(WeightedMeanTest, FloatingPointFailures) {
   struct Case {
     const char* name;
-    std::vector<float> column1;  // rows 1, 2 of taxon 1 (weighted, set directly)
-    std::vector<float> column2;  // rows 1, 2 of taxon 2
-    std::vector<float> weights;  // sites 1, 2
+    std::vector<float> taxon1;   // the values of sites 1 and 2
+    std::vector<float> taxon2;
+    std::vector<float> weights;  // of sites 1 and 2
     int number;
   };
   const Case cases[] = {
-      {"every weight 0: 0/0", {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, 6101},
-      {"weights cancel under a non-zero sum", {1.0f, -2.0f}, {0.0f, 0.0f}, {1.0f, -1.0f}, 6103},
+      {"every weight 0: 0/0", {1.0f, 2.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, 6101},
+      {"weights cancel under a non-zero sum", {1.0f, 2.0f}, {0.0f, 0.0f}, {1.0f, -1.0f}, 6103},
+      {"weighted value overflows", {3e38f, 0.0f}, {0.0f, 0.0f}, {2.0f, 1.0f}, 6104},
       {"column sum overflows", {3e38f, 3e38f}, {0.0f, 0.0f}, {1.0f, 1.0f}, 6104},
       // Column sums come before any quotient: the overflow in taxon 2 is
       // met before the 0/0 of taxon 1.
-      {"later column overflows before 0/0", {0.0f, 0.0f}, {3e38f, 3e38f}, {0.0f, 0.0f}, 6104},
-      {"quotient overflows", {3e38f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f}, 6104},
+      {"later column overflows before 0/0", {0.0f, 0.0f}, {3e38f, -3e38f}, {1.0f, -1.0f}, 6104},
+      {"quotient overflows", {3e38f, 0.0f}, {0.0f, 0.0f}, {1.0f, -0.75f}, 6104},
       {"sum of weights overflows", {0.0f, 0.0f}, {0.0f, 0.0f}, {3e38f, 3e38f}, 6104},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LevelTables tables(2, 2);
     for (std::int32_t site = 1; site <= 2; ++site) {
-      tables.weighted[tables.At(site, 1)] = c.column1[static_cast<std::size_t>(site - 1)];
-      tables.weighted[tables.At(site, 2)] = c.column2[static_cast<std::size_t>(site - 1)];
+      tables.Reference(site, 1) = c.taxon1[static_cast<std::size_t>(site - 1)];
+      tables.Reference(site, 2) = c.taxon2[static_cast<std::size_t>(site - 1)];
     }
-    auto failure = FailureOf([&] {
-      WeightedMean(tables.site_count, tables.taxon_count, c.weights.data(), tables.weighted.data());
-    });
+    auto failure = FailureOf([&] { MeanOf(tables, c.weights); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->letter, 'M');
     EXPECT_EQ(failure->number, c.number);
@@ -186,70 +156,72 @@ TEST_F(WeightedMeanTest, FloatingPointFailures) {
   }
 }
 
-TEST_F(WeightedMeanTest, LaterQuotientFailureLeavesRowZeroUntouched) {
+TEST_F(WeightedMeanTest, LaterQuotientFailureLeavesTheExpectedValuesUntouched) {
   LevelTables tables(2, 2);
-  tables.weighted[tables.At(1, 1)] = 1.0f;
-  tables.weighted[tables.At(1, 2)] = 3e38f;
-  const std::vector<float> weights = {0.25f, 0.25f};
-  auto failure = FailureOf([&] {
-    WeightedMean(tables.site_count, tables.taxon_count, weights.data(), tables.weighted.data());
-  });
+  tables.Reference(1, 1) = 1.0f;
+  tables.Reference(1, 2) = 3e38f;
+  const std::vector<float> weights = {1.0f, -0.5f};
+  auto failure = FailureOf([&] { MeanOf(tables, weights); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number, 6104);
   // Taxon 1's quotient, 2, was formed but not stored.
   EXPECT_SAME_REAL(tables.Expected(1), 0.0f);
 }
 
-TEST_F(WeightedMeanTest, ProductStoreOverflowIsM6104) {
-  LevelTables tables(kSites, 1);
-  tables.Reference(5, 1) = 2e38f;
-  auto failure = FailureOf([&] {
-    StoreWeightedRow(5, tables.site_count, tables.taxon_count, 2.0f, tables.reference.data(),
-                     tables.weighted.data());
-  });
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->letter, 'M');
-  EXPECT_EQ(failure->number, 6104);
-}
-
 TEST_F(WeightedMeanTest, ProductUnderflowPassesSilently) {
   LevelTables tables(kSites, 1);
   tables.Reference(5, 1) = 1e-30f;
-  StoreWeightedRow(5, tables.site_count, tables.taxon_count, 1e-20f, tables.reference.data(),
-                   tables.weighted.data());
-  EXPECT_SAME_REAL(tables.Weighted(5, 1), 0.0f);
+  std::vector<float> weights(kSites, 0.0f);
+  weights[4] = 1e-20f;
+  MeanOf(tables, weights);
+  EXPECT_SAME_REAL(tables.Expected(1), 0.0f);
 }
 
-TEST_F(WeightedMeanTest, WorkArraysThatCannotBeObtainedAreF6763) {
-  for (int countdown : {1, 2}) {  // the column sums, then the quotients
-    SCOPED_TRACE(countdown);
-    LevelTables tables(kSites, 4);
-    std::vector<float> weights(kSites, 1.0f);
-    model_test::FailNothrowAllocation(countdown);
-    auto failure = FailureOf([&] {
-      WeightedMean(tables.site_count, tables.taxon_count, weights.data(), tables.weighted.data());
-    });
+// The arrays are asked for when the mean is made, before any row; their
+// failure is reported after an overflowing weighted value, and before an
+// overflowing column sum, as forming and storing the weighted values site
+// by site meets them.
+TEST_F(WeightedMeanTest, WorkArraysThatCannotBeObtained) {
+  struct Case {
+    const char* name;
+    float value;   // at site 1, weight 2; site 2 holds 3e38 with weight 1
+    int countdown; // 1: the column sums refused, 2: the quotients
+    int number;
+  };
+  const Case cases[] = {
+      {"nothing overflows, column sums refused", 1.0f, 1, 6763},
+      {"nothing overflows, quotients refused", 1.0f, 2, 6763},
+      {"column sum overflows, column sums refused", 1e38f, 1, 6763},
+      {"column sum overflows, quotients refused", 1e38f, 2, 6763},
+      {"column sum overflows, arrays obtained", 1e38f, 0, 6104},
+      {"weighted value overflows, column sums refused", 2e38f, 1, 6104},
+      {"weighted value overflows, quotients refused", 2e38f, 2, 6104},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelTables tables(2, 4);
+    tables.Reference(1, 3) = c.value;
+    tables.Reference(2, 3) = 3e38f;
+    model_test::FailNothrowAllocation(c.countdown);
+    auto failure = FailureOf([&] { MeanOf(tables, {2.0f, 1.0f}); });
+    model_test::FailNothrowAllocation(0);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->letter, 'F');
-    EXPECT_EQ(failure->number, 6763);
-    EXPECT_EQ(failure->statement, model::Statement::kNone);
+    EXPECT_EQ(failure->number, c.number);
+    EXPECT_EQ(failure->letter, c.number == 6763 ? 'F' : 'M');
+    EXPECT_SAME_REAL(tables.Expected(3), 0.0f);
   }
-  // The countdown is spent: the next call obtains its arrays.
+  // The countdown is spent: the next mean obtains its arrays.
   LevelTables tables(kSites, 4);
-  std::vector<float> weights(kSites, 1.0f);
-  EXPECT_FALSE(FailureOf([&] {
-                 WeightedMean(tables.site_count, tables.taxon_count, weights.data(),
-                              tables.weighted.data());
-               }).has_value());
+  EXPECT_FALSE(FailureOf([&] { MeanOf(tables, std::vector<float>(kSites, 1.0f)); }).has_value());
 }
 
-// ---- The whole step: weighted values, sums and quotients in one call ----
+// ---- The whole step: weighted values, sums and quotients, row by row ----
 
 // The step written out the plain way, apart from the code under test: each
 // weighted value, partial sum and quotient formed in double and rounded to
 // 32 bits where it is stored, failing where that rounding would go beyond
-// the 32-bit range; rows first, then the work arrays, then the sums, the
-// sum of weights and the quotients, then row 0.
+// the 32-bit range; the weighted values first, then the work arrays, then
+// the sums, the sum of weights and the quotients, then row 0.
 struct CheckedOutcome {
   int number;                // 0 when the step ends normally
   std::vector<float> table;  // sites 0 to site count by taxa
@@ -310,34 +282,32 @@ CheckedOutcome CheckedWeightedMean(std::int32_t sites, std::int32_t taxa,
   return outcome;
 }
 
-// One call of the whole step, on separate tables or on one table that holds
-// the reference values (the run's way), with the countdown-th work array
-// refused (0: none) and row_zero in row 0 of the weighted values (zero of
-// either sign; the run's is +0). Row 0 of a separate reference table holds
-// a value that must not be read.
+// The whole step through the code under test: a mean made (with the
+// countdown-th work array refused; 0: none), the rows of sites 1 to `sites`
+// added in order, then finished; the expected values come back in the
+// table's row 0, the rest of the table as `reference` gave it.
 struct StepResult {
   int number;
   std::vector<float> table;
 };
 
 StepResult RunWholeStep(std::int32_t sites, std::int32_t taxa, const std::vector<float>& weights,
-                        const std::vector<float>& reference, float row_zero, bool in_place,
-                        int countdown) {
-  std::vector<float> weighted(reference.size(), 5.0f);  // stale rows to overwrite
-  std::vector<float> separate_reference = reference;
-  if (in_place) weighted = reference;
+                        const std::vector<float>& reference, int countdown) {
+  std::vector<float> table = reference;
   for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) {
-    const std::size_t row0 = static_cast<std::size_t>(taxon - 1);
-    weighted[row0] = row_zero;
-    separate_reference[row0] = 77.0f;
+    table[static_cast<std::size_t>(taxon - 1)] = 0.0f;
   }
   model_test::FailNothrowAllocation(countdown);
   auto failure = FailureOf([&] {
-    const float* reference_taxa = in_place ? weighted.data() : separate_reference.data();
-    WeightedMean(sites, taxa, weights.data(), reference_taxa, weighted.data());
+    WeightedMean mean(taxa);
+    for (std::int32_t site = 1; site <= sites; ++site) {
+      mean.AddRow(weights[static_cast<std::size_t>(site - 1)],
+                  &reference[static_cast<std::size_t>(site * taxa)]);
+    }
+    mean.Finish(sites, weights.data(), table.data());
   });
   model_test::FailNothrowAllocation(0);
-  return StepResult{failure ? failure->number : 0, weighted};
+  return StepResult{failure ? failure->number : 0, table};
 }
 
 // The same bits, or both NaN: which operand's payload a NaN result carries
@@ -389,12 +359,9 @@ TEST(WholeStepTest, WorkedEdgesOfTheRange) {
     }
     const CheckedOutcome checked = CheckedWeightedMean(2, 1, weights, reference, 0.0f, true);
     ASSERT_EQ(checked.number, c.number);  // the cases themselves
-    for (bool in_place : {false, true}) {
-      SCOPED_TRACE(in_place ? "in place" : "separate tables");
-      const StepResult result = RunWholeStep(2, 1, weights, reference, 0.0f, in_place, 0);
-      EXPECT_EQ(result.number, c.number);
-      EXPECT_SAME_REAL(result.table[0], FromBits(c.expected));
-    }
+    const StepResult result = RunWholeStep(2, 1, weights, reference, 0);
+    EXPECT_EQ(result.number, c.number);
+    EXPECT_SAME_REAL(result.table[0], FromBits(c.expected));
   }
 }
 
@@ -424,11 +391,11 @@ float RandomReal(std::mt19937& generator, const std::vector<int>& kind_weights,
 }
 
 // The whole step against the plain computation above, on random shapes and
-// values given as bit patterns: the same failure, and when there is none
-// every value of the table the same bits; after a failure row 0 is
-// untouched. Separate tables and one table; row 0 +0 or -0 (either is the
-// first addend, after the +0 that a sum starts at); and work arrays refused
-// now and then, which must not come before an overflowing weighted value.
+// finite values given as bit patterns (the reader and the weighting
+// routines give no others): the same failure, and when there is none the
+// same bits of every expected value; after a failure they are untouched.
+// Work arrays are refused now and then, which must not come before an
+// overflowing weighted value.
 TEST(WholeStepTest, MatchesThePlainComputationOnRandomValues) {
   std::mt19937 generator(1106);
   std::uniform_int_distribution<int> percent(0, 99);
@@ -454,7 +421,7 @@ TEST(WholeStepTest, MatchesThePlainComputationOnRandomValues) {
       case 3: weight_kinds = {30, 60, 10, 0, 0, 0, 0}; break;     // tiny weights
       case 4: weight_kinds = {20, 10, 10, 40, 20, 0, 0}; break;   // wide weights
       case 5: signed_weights = true; break;                      // may cancel
-      case 6: reference_kinds = {10, 3, 3, 80, 0, 0, 1}; break;   // infinities, NaNs
+      case 6: reference_kinds = {10, 0, 0, 70, 20, 0, 0}; break;  // large values
       case 7: reference_kinds = {50, 25, 25, 0, 0, 0, 0}; break;  // zeros, subnormals
     }
     std::vector<float> weights(static_cast<std::size_t>(sites));
@@ -469,25 +436,18 @@ TEST(WholeStepTest, MatchesThePlainComputationOnRandomValues) {
     std::vector<float> reference(static_cast<std::size_t>((sites + 1) * taxa));
     for (float& value : reference) value = RandomReal(generator, reference_kinds, false);
     const int countdown = percent(generator) < 12 ? 1 + percent(generator) % 2 : 0;
-    const float row_zero = percent(generator) < 50 ? 0.0f : -0.0f;
 
     const CheckedOutcome checked =
-        CheckedWeightedMean(sites, taxa, weights, reference, row_zero, countdown == 0);
+        CheckedWeightedMean(sites, taxa, weights, reference, 0.0f, countdown == 0);
     ++seen[checked.number];
-    for (bool in_place : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "trial " << trial << (in_place ? " in place" : ""));
-      const StepResult result =
-          RunWholeStep(sites, taxa, weights, reference, row_zero, in_place, countdown);
-      ASSERT_EQ(result.number, checked.number);
-      for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) {
-        for (std::int32_t site = 0; site <= (checked.number == 0 ? sites : 0); ++site) {
-          const std::size_t at = static_cast<std::size_t>(site * taxa + taxon - 1);
-          ASSERT_TRUE(SameReal(result.table[at], checked.table[at]))
-              << "site " << site << " taxon " << taxon << ": "
-              << model_test::Hex(result.table[at]) << ", expected "
-              << model_test::Hex(checked.table[at]);
-        }
-      }
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    const StepResult result = RunWholeStep(sites, taxa, weights, reference, countdown);
+    ASSERT_EQ(result.number, checked.number);
+    for (std::int32_t taxon = 1; taxon <= taxa; ++taxon) {
+      const std::size_t at = static_cast<std::size_t>(taxon - 1);
+      ASSERT_TRUE(SameReal(result.table[at], checked.table[at]))
+          << "taxon " << taxon << ": " << model_test::Hex(result.table[at]) << ", expected "
+          << model_test::Hex(checked.table[at]);
     }
   }
   // Every outcome was met often enough to count.

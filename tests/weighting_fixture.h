@@ -3,6 +3,7 @@
 #ifndef TESTS_WEIGHTING_FIXTURE_H_
 #define TESTS_WEIGHTING_FIXTURE_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,45 +11,44 @@
 #include <vector>
 
 #include "core/run_failure.h"
+#include "numerics/weighted_mean.h"
+#include "numerics/work_array.h"
 #include "tests/test_support.h"
 
 namespace model_test {
 
-// One level's tables: distances and flags of sites 1 to site_count, and
-// tables of sites 0 to site_count by taxa, site by site.
+// One level's tables: distances, flags and weights of sites 1 to
+// site_count, the reference values of sites 0 to site_count by taxa, site
+// by site (row 0 is never read), and the expected values.
 struct LevelTables {
   LevelTables(std::int32_t sites, std::int32_t taxa)
       : site_count(sites),
         taxon_count(taxa),
         distances(static_cast<std::size_t>(sites), 1.0f),
         flags(static_cast<std::size_t>(sites), 7),
+        weights(static_cast<std::size_t>(sites), 5.0f),
         reference(static_cast<std::size_t>((sites + 1) * taxa), 0.0f),
-        weighted(static_cast<std::size_t>((sites + 1) * taxa), 0.0f) {}
+        expected(static_cast<std::size_t>(taxa), 0.0f) {}
 
   std::size_t At(std::int32_t site, std::int32_t taxon) const {
     return static_cast<std::size_t>(site * taxon_count + (taxon - 1));
   }
   float& Distance(std::int32_t site) { return distances[static_cast<std::size_t>(site - 1)]; }
   std::int32_t Flag(std::int32_t site) const { return flags[static_cast<std::size_t>(site - 1)]; }
+  float Weight(std::int32_t site) const { return weights[static_cast<std::size_t>(site - 1)]; }
   float& Reference(std::int32_t site, std::int32_t taxon) { return reference[At(site, taxon)]; }
-  float Weighted(std::int32_t site, std::int32_t taxon) const { return weighted[At(site, taxon)]; }
-  float Expected(std::int32_t taxon) const { return weighted[At(0, taxon)]; }
+  float Expected(std::int32_t taxon) const { return expected[static_cast<std::size_t>(taxon - 1)]; }
 
   // Reference value 1 in taxon 1 makes each weighted value of taxon 1 the
-  // site's stored weight.
+  // site's weight.
   void SetTaxonOneToOnes() {
     for (std::int32_t site = 1; site <= site_count; ++site) Reference(site, 1) = 1.0f;
   }
-  // Stale values in rows 1 to site_count, which the call must overwrite.
-  void FillRowsWithStaleValues() {
-    for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon)
-      for (std::int32_t site = 1; site <= site_count; ++site) weighted[At(site, taxon)] = 5.0f;
-  }
-  // The run calls each level's routine once, with row 0 still zero; a test
-  // that calls again on the same tables clears it first.
-  void ClearRowZero() {
-    for (std::int32_t taxon = 1; taxon <= taxon_count; ++taxon) weighted[At(0, taxon)] = 0.0f;
-  }
+  // Stale weights, which the routine must overwrite.
+  void FillRowsWithStaleValues() { std::fill(weights.begin(), weights.end(), 5.0f); }
+  // A failing call must leave the expected values as they were; a test
+  // that calls again on the same tables clears them first.
+  void ClearRowZero() { std::fill(expected.begin(), expected.end(), 0.0f); }
   int SelectedCount() const {
     int count = 0;
     for (std::int32_t flag : flags) count += flag == 1 ? 1 : 0;
@@ -59,9 +59,31 @@ struct LevelTables {
   std::int32_t taxon_count;
   std::vector<float> distances;
   std::vector<std::int32_t> flags;
+  std::vector<float> weights;
   std::vector<float> reference;
-  std::vector<float> weighted;
+  std::vector<float> expected;
 };
+
+// A level as the run weighs it: the site weights' work array obtained
+// (F6773), `routine(site_weights)` weighing and flagging the sites, then
+// the weighted mean over the rows of sites 1 to site_count in site order,
+// into tables.expected.
+template <typename Routine>
+void WeighAndMean(LevelTables& tables, Routine&& routine) {
+  model::WorkArray site_weights;
+  if (!site_weights.TryObtain(tables.site_count)) {
+    model::RaiseMemoryFailure(model::kSiteArrayFailure);
+  }
+  routine(site_weights.data());
+  for (std::int32_t site = 1; site <= tables.site_count; ++site) {
+    tables.weights[static_cast<std::size_t>(site - 1)] = site_weights[site - 1];
+  }
+  model::WeightedMean mean(tables.taxon_count);
+  for (std::int32_t site = 1; site <= tables.site_count; ++site) {
+    mean.AddRow(site_weights[site - 1], &tables.reference[tables.At(site, 1)]);
+  }
+  mean.Finish(tables.site_count, site_weights.data(), tables.expected.data());
+}
 
 // The failure that `action` raises, or nothing when it returns.
 template <typename Action>
