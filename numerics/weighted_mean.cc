@@ -46,12 +46,21 @@ void WeightedMean::AddRow(float weight, const float* values) {
     }
     return;
   }
+  // Held apart from the members, which the stores to the sums could
+  // otherwise change as far as the compiler can tell.
   float* const sums = column_sums_.data();
+  const std::int32_t count = taxon_count_;
   std::int32_t taxon = 0;
-  for (; taxon + kLaneCount <= taxon_count_; taxon += kLaneCount) {
+  for (; taxon + 4 * kLaneCount <= count; taxon += 4 * kLaneCount) {
+    for (std::int32_t k = 0; k < 4 * kLaneCount; k += kLaneCount) {
+      StoreLanes(sums + taxon + k,
+                 LoadLanes(sums + taxon + k) + LoadLanes(values + taxon + k) * weight);
+    }
+  }
+  for (; taxon + kLaneCount <= count; taxon += kLaneCount) {
     StoreLanes(sums + taxon, LoadLanes(sums + taxon) + LoadLanes(values + taxon) * weight);
   }
-  for (; taxon < taxon_count_; ++taxon) sums[taxon] = sums[taxon] + values[taxon] * weight;
+  for (; taxon < count; ++taxon) sums[taxon] = sums[taxon] + values[taxon] * weight;
 }
 
 void WeightedMean::Finish(std::int32_t site_count, const float* site_weights,
