@@ -1,6 +1,6 @@
 #include "run/input_files.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "core/run_failure.h"
 #include "text/free_form_reader.h"
@@ -85,8 +85,8 @@ void ReadPredictorItems(FreeFormReader& reader, SiteTable& sites, int site) {
   static_assert(!IsIntegerPredictor(5) && IsIntegerPredictor(6) && IsIntegerPredictor(7) &&
                 !IsIntegerPredictor(8));
   reader.ReadReals(&sites.real_predictor[1][site], kSiteCount, 5);
-  reader.ReadInteger(sites.integer_predictor[6][site]);
-  reader.ReadInteger(sites.integer_predictor[7][site]);
+  reader.ReadInteger(sites.Integer(6, site));
+  reader.ReadInteger(sites.Integer(7, site));
   reader.ReadReals(&sites.real_predictor[8][site], kSiteCount, kPredictorCount - 7);
 }
 
@@ -145,7 +145,8 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level, Weighte
                [&] {
                  reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
                  reader.ReadText(&tables.spare_char, 1);
-                 std::fill(row, row + taxon_count, 0.0f);
+                 // All bits zero is +0.
+                 std::memset(row, 0, sizeof(float) * static_cast<std::size_t>(taxon_count));
                  reader.ReadReals(row, 1, taxon_count);
                });
     if (mean != nullptr) mean->AddRow(site_weights[site - 1], row);

@@ -21,7 +21,7 @@ void EchoTestSite(Console& console_state, const SiteTable& sites, int echo_count
   writer.BeginWrite(console);
   for (int position = 1; position <= echo_count; ++position) {
     if (IsIntegerPredictor(position)) {
-      writer.AddInteger(sites.integer_predictor[position][0]);
+      writer.AddInteger(sites.Integer(position, 0));
     } else {
       writer.AddReal(sites.real_predictor[position][0]);
     }

@@ -61,7 +61,7 @@ class Sites {
 
   void Set(int site, int position, double value) {
     if (model::IsIntegerPredictor(position)) {
-      table_->integer_predictor[position][site] = static_cast<std::int32_t>(value);
+      table_->Integer(position, site) = static_cast<std::int32_t>(value);
     } else {
       table_->real_predictor[position][site] = static_cast<float>(value);
     }
@@ -328,7 +328,7 @@ double OracleTerm(const ScoreTerm& term, const SiteTable& sites, int site) {
   if (term.position == kConstantTerm) return static_cast<double>(term.coefficient);
   const Quad predictor =
       model::IsIntegerPredictor(term.position)
-          ? static_cast<Quad>(sites.integer_predictor[term.position][site])
+          ? static_cast<Quad>(sites.Integer(term.position, site))
           : static_cast<Quad>(sites.real_predictor[term.position][site]);
   return static_cast<double>(predictor * static_cast<Quad>(term.coefficient));
 }
@@ -400,7 +400,7 @@ class ComputeScoresTest : public ::testing::Test {
     for (int site = 0; site < kSiteCount; ++site) {
       for (int position = 1; position <= kPredictorCount; ++position) {
         if (model::IsIntegerPredictor(position) && site % 2 == 1) {
-          sites_.table().integer_predictor[position][site] = whole(random);
+          sites_.table().Integer(position, site) = whole(random);
         } else {
           sites_.Set(site, position, value(random));
         }

@@ -247,10 +247,29 @@ PlainText ScanPlainText(const unsigned char* at, const unsigned char* end) {
   while (at < end && (*at == ' ' || *at == '\t')) ++at;
   if (at == end || kNoPlainStart[*at]) return text;
   text.begin = at;
-  do {
-    ++at;
-  } while (at < end && !kSpecial[*at]);
+  ++at;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the buffer's slack lets the look reach past
+  // `end`, and a special byte found there does not count.
+  for (;;) {
+    if (at >= end) return text;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto is = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is(','), is('/'))),
+                     _mm_or_si128(_mm_or_si128(is('*'), is('\r')), is('\n')));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (found != 0) {
+      at += __builtin_ctz(found);
+      break;
+    }
+    at += 16;
+  }
+  if (at >= end) return text;
+#else
+  while (at < end && !kSpecial[*at]) ++at;
   if (at == end) return text;
+#endif
   text.end = at;
   switch (*at) {
     case ' ':
@@ -304,6 +323,14 @@ void FreeFormReader::ReadText(char* field, int width) {
   if (file_ == nullptr) return;
   ++item_number_;
   if (width < 0) width = 0;
+  // Most text values are plain and stand whole in the buffer: taken as
+  // TakeItemValue takes them, without its way through the other cases.
+  if (kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_ && TakePlainValueFromBuffer()) {
+    const int count = length_ < width ? length_ : width;
+    std::memcpy(field, value_, static_cast<std::size_t>(count));
+    std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
+    return;
+  }
   bool written_directly = false;
   if (!TakeItemValue(field, width, &written_directly)) return;
   if (written_directly) return;
