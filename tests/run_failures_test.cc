@@ -602,23 +602,35 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-// Fills the disk to exactly `keep` free blocks with files of one block.
+// Fills the disk to exactly `keep` free blocks: files of one block until
+// the disk is full, then `keep` of them removed again, each of which frees
+// its one block. No count of free blocks is trusted on the way: on a busy
+// machine the file system's count can lag behind its allocations.
 bool FillDisk(const SmallDisk& disk, unsigned long keep) {
-  std::string fill = disk.path() + "/fill";
+  const std::string fill = disk.path() + "/fill";
   std::filesystem::create_directory(fill);
-  std::string block(1024, 'f');
-  for (int n = 0; disk.FreeBlocks() > keep; ++n) {
+  const std::string block(1024, 'f');
+  std::vector<std::string> written;
+  for (int n = 0;; ++n) {
     if (n > 100000) return false;
-    FILE* file = std::fopen((fill + "/" + std::to_string(n)).c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
-    // On the disk at once, so that the free blocks counted next are those
-    // the run will find, however busy the machine is.
-    written = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return false;
+    const std::string name = fill + "/" + std::to_string(n);
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) break;  // not even the file's entry fits
+    bool whole = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    whole = whole && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    whole = std::fclose(file) == 0 && whole;
+    if (!whole) {
+      std::filesystem::remove(name);
+      break;
+    }
+    written.push_back(name);
   }
-  return disk.FreeBlocks() == keep;
+  if (written.size() < keep) return false;
+  for (unsigned long k = 0; k < keep; ++k) {
+    std::filesystem::remove(written.back());
+    written.pop_back();
+  }
+  return true;
 }
 
 TEST(RunFailures, FullDiskWhileGenusValuesAreWritten) {
