@@ -324,16 +324,14 @@ void FreeFormReader::ReadText(char* field, int width) {
   ++item_number_;
   if (width < 0) width = 0;
   // Most text values are plain and stand whole in the buffer: taken as
-  // TakeItemValue takes them, without its way through the other cases.
-  if (kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_ && TakePlainValueFromBuffer()) {
-    const int count = length_ < width ? length_ : width;
-    std::memcpy(field, value_, static_cast<std::size_t>(count));
-    std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
-    return;
+  // TakeItemValue would take them, without its way through the other cases.
+  const bool taken_from_buffer =
+      kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_ && TakePlainValueFromBuffer();
+  if (!taken_from_buffer) {
+    bool written_directly = false;
+    if (!TakeItemValue(field, width, &written_directly)) return;
+    if (written_directly) return;
   }
-  bool written_directly = false;
-  if (!TakeItemValue(field, width, &written_directly)) return;
-  if (written_directly) return;
   const int count = length_ < width ? length_ : width;
   std::memcpy(field, value_, static_cast<std::size_t>(count));
   std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
