@@ -1,7 +1,5 @@
 #include "run/input_files.h"
 
-#include <cstring>
-
 #include "core/run_failure.h"
 #include "text/free_form_reader.h"
 #include "text/text_file.h"
@@ -145,9 +143,9 @@ void ReadTaxaFile(OpenFiles& files, RunTables& tables, TaxonLevel level, Weighte
                [&] {
                  reader.ReadText(tables.sites.station_id[site], kStationIdWidth);
                  reader.ReadText(&tables.spare_char, 1);
-                 // All bits zero is +0.
-                 std::memset(row, 0, sizeof(float) * static_cast<std::size_t>(taxon_count));
-                 reader.ReadReals(row, 1, taxon_count);
+                 // One row serves every record: an item that receives no
+                 // value is +0, as in a table that starts out zero.
+                 reader.ReadRealsOrZero(row, taxon_count);
                });
     if (mean != nullptr) mean->AddRow(site_weights[site - 1], row);
   }

@@ -54,8 +54,10 @@ class ReaderFile {
 
   const std::string& path() const { return path_; }
 
-  // One read statement; `items` lists "R" (real), "I" (integer) and "Tw"
-  // (text of width w), separated by blanks; "" is a read without items.
+  // One read statement; `items` lists "R" (real), "I" (integer), "Tw"
+  // (text of width w) and "Zn" (n reals by ReadRealsOrZero, shown as one
+  // string of their bits, with the place after them), separated by blanks;
+  // "" is a read without items.
   std::vector<std::string> Read(const std::string& items) {
     std::vector<std::string> kinds;
     std::istringstream stream(items);
@@ -63,11 +65,16 @@ class ReaderFile {
     std::vector<float> reals(kinds.size(), model_test::FromBits(kUntouchedReal));
     std::vector<std::int32_t> integers(kinds.size(), kUntouchedInteger);
     std::vector<std::string> texts(kinds.size());
+    std::vector<std::vector<float>> rows(kinds.size());
 
     reader_.BeginRead(*file_);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       if (kinds[k] == "R") {
         reader_.ReadReal(reals[k]);
+      } else if (kinds[k][0] == 'Z') {
+        const int count = std::stoi(kinds[k].substr(1));
+        rows[k].assign(static_cast<std::size_t>(count) + 1, model_test::FromBits(kUntouchedReal));
+        reader_.ReadRealsOrZero(rows[k].data(), count);
       } else if (kinds[k] == "I") {
         reader_.ReadInteger(integers[k]);
       } else {
@@ -81,6 +88,10 @@ class ReaderFile {
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       if (kinds[k] == "R") {
         shown.push_back(Bits(reals[k]) == kUntouchedReal ? kNone : R(reals[k]));
+      } else if (kinds[k][0] == 'Z') {
+        std::string row = "z:";
+        for (float value : rows[k]) row += Bits(value) == kUntouchedReal ? "_ " : R(value) + " ";
+        shown.push_back(row);
       } else if (kinds[k] == "I") {
         shown.push_back(integers[k] == kUntouchedInteger ? kNone : I(integers[k]));
       } else {
@@ -162,6 +173,35 @@ TEST(FreeFormReaderTest, Slash) {
       // A pending repeat still fills its items after the slash.
       {"repeat ended by a slash", "3*5/ 9\n", {{"R R R R", {R(5), R(5), R(5), kNone}}}},
       {"slash in quotes", "'12/05' x\n", {{"T5 T1", {T("12/05"), T("x")}}}},
+  });
+}
+
+// A row read into places that held anything: an item that receives no
+// value is +0, every other one its value, and the place after the row stays.
+TEST(FreeFormReaderTest, RealsOrZero) {
+  const auto row = [](const std::vector<std::string>& values) {
+    std::string shown = "z:";
+    for (const std::string& value : values) shown += value + " ";
+    return shown + "_ ";
+  };
+  std::string many;
+  std::vector<std::string> many_values;
+  for (int k = 0; k < 20; ++k) {
+    many += std::to_string(k % 10) + "\t";
+    many_values.push_back(R(static_cast<float>(k % 10)));
+  }
+  auto many_then_nulls = many_values;
+  // The TAB and the comma after it are one separator.
+  many_then_nulls.insert(many_then_nulls.end(), {R(2.5f), R(0.0f), R(0.0f), R(0.0f)});
+  RunCases({
+      {"every item a value", "1 2.5 3\n", {{"Z3", {row({R(1), R(2.5f), R(3)})}}}},
+      {"null between values", "1.5,,2\n", {{"Z3", {row({R(1.5f), R(0.0f), R(2)})}}}},
+      {"slash", "1 2/ 3\n", {{"Z4", {row({R(1), R(2), R(0.0f), R(0.0f)})}}}},
+      {"repeated null", "2* 7\n", {{"Z3", {row({R(0.0f), R(0.0f), R(7)})}}}},
+      {"negative zero stays negative", "-0 0\n", {{"Z2", {row({RBits(0x80000000), R(0.0f)})}}}},
+      {"nulls after a run of pairs", many + ",2.5,/\n", {{"Z24", {row(many_then_nulls)}}}},
+      {"identifier before the row", "RS1\tSpring\t4,,6\n",
+       {{"T3 T6 Z3", {T("RS1"), T("Spring"), row({R(4), R(0.0f), R(6)})}}}},
   });
 }
 

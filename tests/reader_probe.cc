@@ -7,7 +7,8 @@
 // Usage: reader_probe LIST. Each line of the file LIST names an input file
 // and the items of every read on it, for example "values.txt r i t5 R3 C8":
 // a real, an integer, a text of width 5, three reals read by one ReadReals
-// into every second place and eight into places side by side. Each file is read with such reads until one fails (at the
+// into every second place and eight into places side by side ("Z8": the
+// same through ReadRealsOrZero). Each file is read with such reads until one fails (at the
 // latest at its end, with F6501); the line of that read shows what its
 // items hold, the item the reader names and the failure's condition line.
 #include <unistd.h>
@@ -93,10 +94,14 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
         const int count = std::stoi(kinds[k].substr(1));
         runs[k].assign(2 * static_cast<std::size_t>(count), before);
         reader.ReadReals(runs[k].data(), 2, count);
-      } else if (kinds[k][0] == 'C') {
+      } else if (kinds[k][0] == 'C' || kinds[k][0] == 'Z') {
         const int count = std::stoi(kinds[k].substr(1));
         runs[k].assign(static_cast<std::size_t>(count) + kPlacesAfterRun, before);
-        reader.ReadReals(runs[k].data(), 1, count);
+        if (kinds[k][0] == 'C') {
+          reader.ReadReals(runs[k].data(), 1, count);
+        } else {
+          reader.ReadRealsOrZero(runs[k].data(), count);
+        }
       } else {
         texts[k].assign(std::stoul(kinds[k].substr(1)), '\0');
         reader.ReadText(texts[k].data(), static_cast<int>(texts[k].size()));
@@ -123,8 +128,8 @@ std::string Read(model::FreeFormReader& reader, model::TextFile& file,
           line += ",(stray " + RealShown(runs[k][place]) + ")";
         }
       }
-    } else if (kinds[k][0] == 'C') {
-      line += "C:";
+    } else if (kinds[k][0] == 'C' || kinds[k][0] == 'Z') {
+      line += kinds[k].substr(0, 1) + ":";
       const std::size_t count = runs[k].size() - kPlacesAfterRun;
       for (std::size_t place = 0; place < runs[k].size(); ++place) {
         if (place < count) {

@@ -21,7 +21,7 @@ struct ProbeFile {
   std::string text;
   // Of every read: "r" real, "i" integer, "tw" text of width w, "Rn" n reals
   // read by one ReadReals into every second place, "Cn" into places side by
-  // side.
+  // side, "Zn" the same through ReadRealsOrZero.
   std::string items;
 };
 
@@ -105,7 +105,7 @@ const char* const kOtherValues[] = {
 const char* const kSeparators[] = {" ",  "\t",   ",",   "\n",     "  ",   " , ", ",,",
                                    "\r\n", "\r", "\t\t", " \n ", "\t,", "/"};
 const char* const kItems[] = {"r",  "r",  "r",   "r",  "r",  "i",   "t1", "t5",
-                              "t17", "R2", "R5", "R23", "C2", "C9", "C23"};
+                              "t17", "R2", "R5", "R23", "C2", "C9", "C23", "Z3", "Z23"};
 
 template <std::size_t n>
 const char* Pick(std::mt19937& random, const char* const (&choices)[n], std::size_t first = n) {
@@ -482,7 +482,8 @@ TEST(ReaderShortcuts, RunsOfLoneDigits) {
     }
     if (random() % 6 == 0) text.pop_back();
     const std::string count = std::to_string(1 + random() % 64);
-    files.push_back({text, random() % 4 == 0 ? "t5 t1 R" + count : "t5 t1 C" + count});
+    const char* const kind[] = {"t5 t1 R", "t5 t1 C", "t5 t1 Z", "t5 t1 Z"};
+    files.push_back({text, kind[random() % 4] + count});
   }
   // Long runs of pairs that reach the end of the buffer at every place.
   for (std::size_t before_end = 1; before_end <= 40; ++before_end) {

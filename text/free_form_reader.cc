@@ -353,13 +353,27 @@ void FreeFormReader::ReadReal(float& target) { ReadReals(&target, 0, 1); }
 
 void FreeFormReader::ReadReals(float* first, std::ptrdiff_t stride, int count) {
   if (file_ == nullptr) return;
-  for (int done = 0; done < count; ++done) {
-    if (kBufferShortcuts) {
-      done = TakePlainRealsFromBuffer(first, stride, done, count);
-      if (done == count) return;
-    }
+  const int done = kBufferShortcuts ? TakePlainRealsFromBuffer(first, stride, 0, count) : 0;
+  ReadRemainingReals(first, stride, done, count);
+}
+
+void FreeFormReader::ReadRealsOrZero(float* first, int count) {
+  // Most often every item is taken from the buffer and every place has its
+  // value; only the places still open are cleared for the general reading.
+  const int done =
+      kBufferShortcuts && file_ != nullptr ? TakePlainRealsFromBuffer(first, 1, 0, count) : 0;
+  if (done >= count) return;
+  std::memset(first + done, 0, sizeof(float) * static_cast<std::size_t>(count - done));
+  if (file_ != nullptr) ReadRemainingReals(first, 1, done, count);
+}
+
+void FreeFormReader::ReadRemainingReals(float* first, std::ptrdiff_t stride, int done,
+                                        int count) {
+  while (done < count) {
     ++item_number_;
     ReadRealValue(first[done * stride]);
+    ++done;
+    if (kBufferShortcuts) done = TakePlainRealsFromBuffer(first, stride, done, count);
   }
 }
 

@@ -24,6 +24,10 @@ class FreeFormReader {
   // same as that many ReadReal calls. A failing item leaves the earlier
   // ones stored and the later ones untouched.
   void ReadReals(float* first, std::ptrdiff_t stride, int count);
+  // `count` real items into first[0], first[1], ...: the same as ReadReals
+  // into places that all hold +0 before the read, so that an item that
+  // receives no value is +0, whatever its place held.
+  void ReadRealsOrZero(float* first, int count);
   void EndRead();
 
   // Which item of the read (1 for the first) is being read or was read
@@ -45,6 +49,9 @@ class FreeFormReader {
   // Takes items `done` onwards of a ReadReals straight from the input
   // buffer while they are plain decimals; returns how many items are done.
   int TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done, int count);
+  // Items `done` onwards of a ReadReals, the first of them through the
+  // general reading.
+  void ReadRemainingReals(float* first, std::ptrdiff_t stride, int done, int count);
   void ReadRealValue(float& target);
   // Whether the input buffer holds a line feed between `next` and `end`
   // (within a bounded reach); keeps one found by a search in
