@@ -51,6 +51,30 @@ long double PowerByLogarithm(long double base, long double exponent) {
   return Fscale(g, n);
 }
 
+// The route of PowerByLogarithm for three bases at once, step by step.
+// Each step of each power is the same instruction on the same operands as
+// on its own, so each result is the same to the bit.
+void PowersByLogarithm(const long double bases[3], long double exponent, long double powers[3]) {
+  const long double t0 = Fyl2x(bases[0], exponent);
+  const long double t1 = Fyl2x(bases[1], exponent);
+  const long double t2 = Fyl2x(bases[2], exponent);
+  const long double n0 = Frndint(t0);
+  const long double n1 = Frndint(t1);
+  const long double n2 = Frndint(t2);
+  const long double f0 = t0 - n0;
+  const long double f1 = t1 - n1;
+  const long double f2 = t2 - n2;
+  long double g0 = 1.0L + F2xm1(std::fabs(f0));
+  long double g1 = 1.0L + F2xm1(std::fabs(f1));
+  long double g2 = 1.0L + F2xm1(std::fabs(f2));
+  if (f0 < 0.0L) g0 = 1.0L / g0;
+  if (f1 < 0.0L) g1 = 1.0L / g1;
+  if (f2 < 0.0L) g2 = 1.0L / g2;
+  powers[0] = Fscale(g0, n0);
+  powers[1] = Fscale(g1, n1);
+  powers[2] = Fscale(g2, n2);
+}
+
 #else
 
 // Without a 64-bit significand the same route runs in double precision.
@@ -63,7 +87,14 @@ long double PowerByLogarithm(long double base, long double exponent) {
   return std::ldexp(g, static_cast<int>(n));
 }
 
+void PowersByLogarithm(const long double bases[3], long double exponent, long double powers[3]) {
+  for (int k = 0; k < 3; ++k) powers[k] = PowerByLogarithm(bases[k], exponent);
+}
+
 #endif
+
+// A base of 0 or 1 takes no part in the route: it has its exact result.
+bool HasExactPower(long double base) { return base == 0.0L || base == 1.0L; }
 
 }  // namespace
 
@@ -73,6 +104,17 @@ long double RealPower(long double base, long double exponent) {
   // check keeps it exact whatever the platform's logarithm does.
   if (base == 1.0L) return 1.0L;
   return PowerByLogarithm(base, exponent);
+}
+
+void RealPowerOfThree(const long double bases[3], long double exponent, long double powers[3]) {
+  // A base with an exact result goes through the route as 2, whose result
+  // is then replaced, so that the three take the same steps without a branch.
+  long double routed[3];
+  for (int k = 0; k < 3; ++k) routed[k] = HasExactPower(bases[k]) ? 2.0L : bases[k];
+  PowersByLogarithm(routed, exponent, powers);
+  for (int k = 0; k < 3; ++k) {
+    if (HasExactPower(bases[k])) powers[k] = bases[k];
+  }
 }
 
 double AddRoundedOnce(long double a, long double b) {

@@ -12,6 +12,11 @@ namespace model {
 // Where long double has no 64-bit significand, the same route in double.
 long double RealPower(long double base, long double exponent);
 
+// RealPower(bases[k], exponent) into powers[k] for k = 0, 1, 2: the same
+// results, taken side by side, so that the long steps of one power overlap
+// those of the others instead of each waiting for the step before it.
+void RealPowerOfThree(const long double bases[3], long double exponent, long double powers[3]);
+
 // The exact sum a + b rounded once to double precision (to nearest, ties
 // to even), not first to the 64-bit significand and then again to 53 bits.
 double AddRoundedOnce(long double a, long double b);

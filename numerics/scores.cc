@@ -19,11 +19,15 @@ double TermValue(const ScoreTerm& term, const SiteTable& sites, int site) {
   return product;
 }
 
-// The square of a score difference, kept with its 64-bit significand.
-long double SquaredDifference(double difference) {
-  if (difference == 0.0) return 0.0L;
-  long double magnitude = std::fabs(difference);
-  return RealPower(magnitude, 2.0L);
+// The squares of three score differences, kept with their 64-bit
+// significands: a zero difference has the square 0.
+void SquaredDifferences(const double differences[kAxisCount], long double squares[kAxisCount]) {
+  static_assert(kAxisCount == 3);
+  long double magnitudes[kAxisCount];
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    magnitudes[axis] = std::fabs(static_cast<long double>(differences[axis]));
+  }
+  RealPowerOfThree(magnitudes, 2.0L, squares);
 }
 
 }  // namespace
@@ -63,12 +67,13 @@ float SiteDistance(const float reference_scores[kAxisCount],
   double test1 = test_scores[0];
   double test2 = test_scores[1];
   double test3 = test_scores[2];
-  double d1 = reference1 - test1;
-  double d2 = reference2 - test2;
-  double d3 = reference3 - test3;
-  long double q1 = SquaredDifference(d1);
-  long double q2 = SquaredDifference(d2);
-  long double q3 = SquaredDifference(d3);
+  const double differences[kAxisCount] = {reference1 - test1, reference2 - test2,
+                                          reference3 - test3};
+  long double squares[kAxisCount];
+  SquaredDifferences(differences, squares);
+  long double q1 = squares[0];
+  long double q2 = squares[1];
+  long double q3 = squares[2];
   // The squares enter unrounded; each addition rounds its exact sum once.
   double s = 0.0;
   switch (order) {

@@ -89,6 +89,37 @@ TEST(RealPowerTest, HigherExponentsOfRatios) {
   }
 }
 
+// Three powers side by side are each the power on its own, to the bit,
+// with the exact bases 0 and 1 at every place among others.
+TEST(RealPowerTest, ThreeSideBySideAreEachThePowerOnItsOwn) {
+  std::mt19937_64 random(20261230);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> scale(-1070, 1020);
+  const auto bits = [](long double value) {
+    unsigned char bytes[sizeof value] = {};
+    std::memcpy(bytes, &value, 10);
+    return std::string(reinterpret_cast<const char*>(bytes), 10);
+  };
+  for (const long double exponent : {2.0L, 1.5L, 3.0L, 4.0L, 0.5L}) {
+    for (int i = 0; i < 30000; ++i) {
+      long double bases[3];
+      for (long double& base : bases) {
+        const unsigned kind = random() % 8;
+        base = kind == 0   ? 0.0L
+               : kind == 1 ? 1.0L
+               : kind == 2 ? std::ldexp(static_cast<long double>(mantissa(random)), scale(random) % 60)
+                           : std::ldexp(static_cast<long double>(mantissa(random)), scale(random));
+      }
+      long double powers[3];
+      model::RealPowerOfThree(bases, exponent, powers);
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(bits(powers[k]), bits(RealPower(bases[k], exponent)))
+            << Hex(static_cast<double>(bases[k])) << "^" << static_cast<double>(exponent);
+      }
+    }
+  }
+}
+
 TEST(AddRoundedOnceTest, PlainSums) {
   struct Case {
     long double a, b;
