@@ -105,7 +105,8 @@ const char* const kOtherValues[] = {
 const char* const kSeparators[] = {" ",  "\t",   ",",   "\n",     "  ",   " , ", ",,",
                                    "\r\n", "\r", "\t\t", " \n ", "\t,", "/"};
 const char* const kItems[] = {"r",  "r",  "r",   "r",  "r",  "i",   "t1", "t5",
-                              "t17", "R2", "R5", "R23", "C2", "C9", "C23", "Z3", "Z23"};
+                              "t17", "t9", "t23", "t40", "R2", "R5", "R23", "C2", "C9",
+                              "C23", "Z3", "Z23"};
 
 template <std::size_t n>
 const char* Pick(std::mt19937& random, const char* const (&choices)[n], std::size_t first = n) {

@@ -289,6 +289,44 @@ PlainText ScanPlainText(const unsigned char* at, const unsigned char* end) {
   return text;
 }
 
+// Writes the `count` characters at `value`, a plain value that stands whole
+// in the input buffer, into `field`, followed by blanks up to `width`.
+void FillFieldFromBuffer(char* field, int width, const unsigned char* value, std::size_t count) {
+#if defined(__SSE2__)
+  // Sixteen places at a time, each block the value's bytes up to `count`
+  // and blanks after them; the last block of a field may overlap the one
+  // before it. A block is loaded only where it begins within the value, so
+  // it ends within the buffer's slack after the value's separator.
+  const auto block = [value, count](std::size_t offset) {
+    const __m128i blanks = _mm_set1_epi8(' ');
+    if (offset >= count) return blanks;
+    const std::size_t valid = std::min<std::size_t>(count - offset, 16);
+    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i kept = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(valid)));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + offset));
+    return _mm_or_si128(_mm_and_si128(kept, bytes), _mm_andnot_si128(kept, blanks));
+  };
+  const std::size_t places = static_cast<std::size_t>(width);
+  if (places >= 16) {
+    std::size_t offset = 0;
+    for (; offset + 16 <= places; offset += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + offset), block(offset));
+    }
+    if (offset < places) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(field + places - 16), block(places - 16));
+    }
+    return;
+  }
+  if (places >= 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(field), block(0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(field + places - 8), block(places - 8));
+    return;
+  }
+#endif
+  std::memcpy(field, value, count);
+  std::memset(field + count, ' ', static_cast<std::size_t>(width) - count);
+}
+
 // How far ahead in the input buffer a line feed is looked for.
 constexpr std::size_t kLineFeedReach = 4096;
 
@@ -324,14 +362,21 @@ void FreeFormReader::ReadText(char* field, int width) {
   ++item_number_;
   if (width < 0) width = 0;
   // Most text values are plain and stand whole in the buffer: taken as
-  // TakeItemValue would take them, without its way through the other cases.
-  const bool taken_from_buffer =
-      kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_ && TakePlainValueFromBuffer();
-  if (!taken_from_buffer) {
-    bool written_directly = false;
-    if (!TakeItemValue(field, width, &written_directly)) return;
-    if (written_directly) return;
+  // TakeItemValue would take them, without its way through the other cases,
+  // and copied into the field from where they stand. Only the value buffer's
+  // first characters would have been kept.
+  if (kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_) {
+    std::size_t characters = 0;
+    const unsigned char* const value = TakePlainValueInPlace(&characters);
+    if (value != nullptr) {
+      const std::size_t kept = std::min(characters, static_cast<std::size_t>(kValueRoom));
+      FillFieldFromBuffer(field, width, value, std::min(kept, static_cast<std::size_t>(width)));
+      return;
+    }
   }
+  bool written_directly = false;
+  if (!TakeItemValue(field, width, &written_directly)) return;
+  if (written_directly) return;
   const int count = length_ < width ? length_ : width;
   std::memcpy(field, value_, static_cast<std::size_t>(count));
   std::memset(field + count, ' ', static_cast<std::size_t>(width - count));
@@ -507,6 +552,14 @@ void FreeFormReader::TakeNewValue(char* field, int width) {
 }
 
 bool FreeFormReader::TakePlainValueFromBuffer() {
+  std::size_t characters = 0;
+  const unsigned char* const value = TakePlainValueInPlace(&characters);
+  if (value == nullptr) return false;
+  std::memcpy(value_, value, static_cast<std::size_t>(length_));
+  return true;
+}
+
+const unsigned char* FreeFormReader::TakePlainValueInPlace(std::size_t* characters) {
   // Most text and integer values are a run of ordinary characters ended by
   // a blank, a TAB, a comma or the line end. Such a value is looked at in
   // the input buffer without taking anything; only when it and the bytes
@@ -516,16 +569,18 @@ bool FreeFormReader::TakePlainValueFromBuffer() {
   // a line end; one that begins with a quote or a parenthesis; one ended by
   // a slash, an asterisk or a CR without its line feed; one that runs to
   // the end of the buffer.
-  if (line_feed_left_) return false;
+  if (line_feed_left_) return nullptr;
   const unsigned char* const buffer = file_->input;
   const PlainText text = ScanPlainText(buffer + file_->input_next, buffer + file_->input_end);
-  if (text.after == nullptr) return false;
-  const std::size_t characters = static_cast<std::size_t>(text.end - text.begin);
+  if (text.after == nullptr) return nullptr;
+  *characters = static_cast<std::size_t>(text.end - text.begin);
   const bool record_ends = text.after[-1] == '\n';
-  // Characters beyond the value buffer are dropped, but counted.
-  length_ = static_cast<int>(std::min(characters, static_cast<std::size_t>(kValueRoom)));
-  std::memcpy(value_, text.begin, static_cast<std::size_t>(length_));
-  value_characters_ = static_cast<std::int64_t>(characters);
+  // Characters beyond the value buffer are dropped, but counted. The
+  // caller copies those it keeps: a text item straight into its field, for
+  // which no later item looks at the value buffer (a plain value taken here
+  // has no repeat, and every later value fills the buffer anew).
+  length_ = static_cast<int>(std::min(*characters, static_cast<std::size_t>(kValueRoom)));
+  value_characters_ = static_cast<std::int64_t>(*characters);
   value_line_ = file_->line_feeds + 1;
   form_ = ValueForm::kPlain;
   repeat_count_read_ = false;
@@ -535,7 +590,7 @@ bool FreeFormReader::TakePlainValueFromBuffer() {
   at_record_start_ = record_ends;
   if (record_ends) ++file_->line_feeds;
   file_->input_next = static_cast<std::size_t>(text.after - buffer);
-  return true;
+  return text.begin;
 }
 
 bool FreeFormReader::TakeValueCharacter(int c, char* field, int width) {

@@ -62,6 +62,9 @@ class FreeFormReader {
   // ends it, as the general reading would; false, with nothing taken, for
   // any other value.
   bool TakePlainValueFromBuffer();
+  // The same, leaving the value's characters where they stand: returns
+  // their first, or nullptr with nothing taken; *characters says how many.
+  const unsigned char* TakePlainValueInPlace(std::size_t* characters);
   // What one character does to the value being taken: true while the
   // value goes on, false when the character has ended it.
   bool TakeValueCharacter(int c, char* field, int width);
