@@ -42,6 +42,21 @@ inline long double Fscale(long double x, long double n) {
   return result;
 }
 
+// a + b on the x87 unit with its precision control at 53 bits: the exact sum
+// rounded once, to nearest, to a 53-bit significand, with the exponent
+// range of the register. The control word is restored after the addition.
+inline long double SumToDoubleSignificand(long double a, long double b) {
+  unsigned short control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  const unsigned short double_precision = static_cast<unsigned short>((control & ~0x0300u) | 0x0200u);
+  long double sum;
+  __asm__ volatile("fldcw %1\n\tfaddp\n\tfldcw %2"
+                   : "=t"(sum)
+                   : "m"(double_precision), "m"(control), "0"(a), "u"(b)
+                   : "st(1)");
+  return sum;
+}
+
 long double PowerByLogarithm(long double base, long double exponent) {
   long double t = Fyl2x(base, exponent);
   long double n = Frndint(t);
@@ -118,6 +133,16 @@ void RealPowerOfThree(const long double bases[3], long double exponent, long dou
 }
 
 double AddRoundedOnce(long double a, long double b) {
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+  {
+    // Within the range of normal doubles a 53-bit significand is a double,
+    // so this is the sum rounded once. Near or beyond the ends of the range
+    // (and for zeros, infinities and NaNs) the route below decides.
+    const long double rounded = SumToDoubleSignificand(a, b);
+    const long double magnitude = std::fabs(rounded);
+    if (magnitude >= DBL_MIN && magnitude <= DBL_MAX) return static_cast<double>(rounded);
+  }
+#endif
   long double s = a + b;
 #if LDBL_MANT_DIG < DBL_MANT_DIG + 2
   // long double is no wider than double: the sum is already rounded once.

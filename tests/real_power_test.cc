@@ -202,8 +202,14 @@ TEST(AddRoundedOnceTest, AgreesWithTheLibraryRoute) {
     long double value = std::ldexp(static_cast<long double>(significand), exponent - 63);
     return random() % 2 == 0 ? value : -value;
   };
-  for (int i = 0; i < 300000; ++i) {
-    const int exponent = i % 4 == 0 ? scale(random) : static_cast<int>(random() % 200) - 100;
+  // Exponents anywhere, near 1, and near the ends of the range of doubles,
+  // where a sum stops being a normal double.
+  std::uniform_int_distribution<int> double_end(-1100, -990);
+  for (int i = 0; i < 400000; ++i) {
+    const int exponent = i % 4 == 0   ? scale(random)
+                         : i % 4 == 1 ? static_cast<int>(random() % 200) - 100
+                         : i % 4 == 2 ? double_end(random)
+                                      : 1024 - static_cast<int>(random() % 4);
     const long double a = random_operand(exponent);
     const long double b = random_operand(exponent - gap(random));
     for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, -b}}) {
@@ -212,7 +218,10 @@ TEST(AddRoundedOnceTest, AgreesWithTheLibraryRoute) {
     }
   }
   const long double edges[] = {0.0L, -0.0L, LDBL_MIN, -LDBL_MIN, LDBL_TRUE_MIN, LDBL_MAX,
-                               -LDBL_MAX, HUGE_VALL, 1.0L, 2.0L, 0x1p-16382L * 3};
+                               -LDBL_MAX, HUGE_VALL, 1.0L, 2.0L, 0x1p-16382L * 3,
+                               DBL_MIN, -DBL_MIN, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN,
+                               std::nextafter(static_cast<long double>(DBL_MIN), 0.0L),
+                               std::nextafter(static_cast<long double>(DBL_MAX), HUGE_VALL)};
   for (long double x : edges) {
     for (long double y : edges) {
       EXPECT_EQ(DoubleBits(AddRoundedOnce(x, y)), DoubleBits(RoundedToOddByTheLibrary(x, y)))
