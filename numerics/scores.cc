@@ -30,6 +30,27 @@ void SquaredDifferences(const double differences[kAxisCount], long double square
   RealPowerOfThree(magnitudes, 2.0L, squares);
 }
 
+// The squares enter unrounded; each addition rounds its exact sum once.
+double SumOfSquares(const long double squares[kAxisCount], DistanceSumOrder order) {
+  const long double q1 = squares[0];
+  const long double q2 = squares[1];
+  const long double q3 = squares[2];
+  switch (order) {
+    case DistanceSumOrder::kVesk:
+      return AddRoundedOnce(AddRoundedOnce(q3, q2), q1);
+    case DistanceSumOrder::kTulm:
+      return AddRoundedOnce(AddRoundedOnce(q3, q1), q2);
+    case DistanceSumOrder::kPirl:
+      break;
+  }
+  return AddRoundedOnce(AddRoundedOnce(q1, q2), q3);
+}
+
+// The relative margin of the bounds on a sum of squares: 2^-47 for the
+// route, and room for the roundings of the bounds themselves.
+constexpr long double kDistanceBoundMargin = 0x1p-45L;
+static_assert(kSquareErrorBound <= 0x1p-48L);
+
 }  // namespace
 
 float EvaluateScore(const ScoreFunction& function, const SiteTable& sites, int site) {
@@ -69,31 +90,30 @@ float SiteDistance(const float reference_scores[kAxisCount],
   double test3 = test_scores[2];
   const double differences[kAxisCount] = {reference1 - test1, reference2 - test2,
                                           reference3 - test3};
+  // The distance bounded without the long steps of the power. Each square
+  // of the power is within kSquareErrorBound of the exact square, each of
+  // the two additions rounds within 2^-53 of its exact sum, and every term
+  // is positive: so the sum the route forms lies within 2^-47 of the exact
+  // sum of the squares, and between the two doubles below, formed from
+  // that sum with a 64-bit significand. The root and the store never turn
+  // the order of their arguments around: where both bounds store as the
+  // same 32-bit real, that real is the distance. A square of the difference
+  // of two 32-bit reals is 0 or between 2^-298 and 2^258, so every sum and
+  // bound is a normal double.
+  long double sum = 0.0L;
+  for (const double difference : differences) {
+    const long double widened = difference;
+    sum += widened * widened;
+  }
+  const double lower_root = std::sqrt(static_cast<double>(sum * (1.0L - kDistanceBoundMargin)));
+  const double upper_root = std::sqrt(static_cast<double>(sum * (1.0L + kDistanceBoundMargin)));
+  if (upper_root < kStoreOverflowBound &&
+      static_cast<float>(lower_root) == static_cast<float>(upper_root)) {
+    return static_cast<float>(upper_root);
+  }
   long double squares[kAxisCount];
   SquaredDifferences(differences, squares);
-  long double q1 = squares[0];
-  long double q2 = squares[1];
-  long double q3 = squares[2];
-  // The squares enter unrounded; each addition rounds its exact sum once.
-  double s = 0.0;
-  switch (order) {
-    case DistanceSumOrder::kVesk: {
-      double partial = AddRoundedOnce(q3, q2);
-      s = AddRoundedOnce(partial, q1);
-      break;
-    }
-    case DistanceSumOrder::kTulm: {
-      double partial = AddRoundedOnce(q3, q1);
-      s = AddRoundedOnce(partial, q2);
-      break;
-    }
-    case DistanceSumOrder::kPirl: {
-      double partial = AddRoundedOnce(q1, q2);
-      s = AddRoundedOnce(partial, q3);
-      break;
-    }
-  }
-  double root = std::sqrt(s);
+  double root = std::sqrt(SumOfSquares(squares, order));
   float distance = StoreReal(root);
   return distance;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,32 @@ TEST(RealPowerTest, SquaresAreCloseToTheProductWithA64BitSignificand) {
         << Hex(static_cast<double>(base));
   }
 }
+
+#if defined(__SIZEOF_FLOAT128__) && LDBL_MANT_DIG == 64
+// The distances rest on this bound: the square by the real power of any
+// double that can be a difference of two 32-bit reals stays within
+// kSquareErrorBound of the exact square (exact in 113 bits), and in fact
+// within 2^-52 of it, far inside the bound.
+TEST(RealPowerTest, SquaresOfDoublesStayWithinTheBound) {
+  __extension__ typedef __float128 Quad;
+  std::mt19937_64 random(48);
+  std::uniform_int_distribution<int> scale(-150, 130);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  long double largest = 0.0L;
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t significand = bits(random) >> 11 | (1ull << 52);
+    if (i % 3 == 0) significand &= ~((1ull << (bits(random) % 52)) - 1);  // fewer digits
+    const double base = std::ldexp(static_cast<double>(significand), scale(random) - 52);
+    const Quad exact = static_cast<Quad>(base) * static_cast<Quad>(base);
+    const Quad power = static_cast<Quad>(RealPower(static_cast<long double>(base), 2.0L));
+    const Quad difference = power > exact ? power - exact : exact - power;
+    const long double relative = static_cast<long double>(difference / exact);
+    largest = std::max(largest, relative);
+    ASSERT_LE(relative, model::kSquareErrorBound) << Hex(base);
+  }
+  EXPECT_LE(largest, 0x1p-52L);
+}
+#endif
 
 TEST(RealPowerTest, SmallWholeSquaresRoundToTheirDoubleValue) {
   for (int d = 1; d <= 1000; ++d) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/run_failure.h"
+#include "numerics/real_power.h"
 #include "variants/model_kinds.h"
 #include "variants/variant_coefficients.h"
 #include "tests/test_support.h"
@@ -287,6 +288,82 @@ TEST(SiteDistanceTest, ExchangingTheSitesGivesTheSameDistance) {
       ASSERT_EQ(Hex(SiteDistance(a, b, order)), Hex(SiteDistance(b, a, order)));
     }
   }
+}
+
+// The distance as the route forms it, every square through the real power.
+float DistanceThroughThePower(const float reference[kAxisCount], const float test[kAxisCount],
+                              DistanceSumOrder order) {
+  long double q[kAxisCount];
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    const double difference =
+        static_cast<double>(reference[axis]) - static_cast<double>(test[axis]);
+    q[axis] = model::RealPower(std::fabs(static_cast<long double>(difference)), 2.0L);
+  }
+  using model::AddRoundedOnce;
+  double sum = 0.0;
+  switch (order) {
+    case DistanceSumOrder::kVesk: sum = AddRoundedOnce(AddRoundedOnce(q[2], q[1]), q[0]); break;
+    case DistanceSumOrder::kTulm: sum = AddRoundedOnce(AddRoundedOnce(q[2], q[0]), q[1]); break;
+    case DistanceSumOrder::kPirl: sum = AddRoundedOnce(AddRoundedOnce(q[0], q[1]), q[2]); break;
+  }
+  return static_cast<float>(std::sqrt(sum));
+}
+
+// Most distances are found between bounds on the route's sum, without the
+// power; every one must be the route's to the bit. Among random sites of
+// every scale stand sites whose distance is a halfway point between two
+// 32-bit reals, where the bounds cannot decide and the route itself must,
+// rounding to either side.
+TEST(SiteDistanceTest, AgreesWithThePowerRouteToTheBit) {
+  std::mt19937 random(20261230);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> scale(-60, 60);
+  const auto check = [](const float reference[kAxisCount], const float test[kAxisCount]) {
+    for (DistanceSumOrder order : kOrders) {
+      ASSERT_EQ(Hex(SiteDistance(reference, test, order)),
+                Hex(DistanceThroughThePower(reference, test, order)))
+          << reference[0] << " " << reference[1] << " " << reference[2] << " - " << test[0]
+          << " " << test[1] << " " << test[2] << " order " << static_cast<int>(order);
+    }
+  };
+  for (int i = 0; i < 200000; ++i) {
+    float test[kAxisCount];
+    float reference[kAxisCount];
+    const int site_scale = scale(random);
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+      test[axis] = std::ldexp(unit(random), site_scale);
+      reference[axis] = random() % 5 == 0 ? test[axis]
+                                          : test[axis] + std::ldexp(unit(random), scale(random) / 4);
+    }
+    check(reference, test);
+  }
+  // A difference of 2^24 + an odd number, times a power of two, is halfway
+  // between two 32-bit reals; alone on its axis it is the whole distance.
+  int halfway_cases = 0;
+  for (int odd = 1; odd < 4000; odd += 2) {
+    for (int exponent : {-30, -3, 0, 7, 40}) {
+      const float base = std::ldexp(1.0f, exponent);
+      const float test[kAxisCount] = {base, 0.0f, 0.0f};
+      const float reference[kAxisCount] = {std::ldexp(static_cast<float>((1 << 24) + odd + 1), exponent), 0.0f, 0.0f};
+      if (static_cast<double>(reference[0]) - static_cast<double>(test[0]) !=
+          std::ldexp(static_cast<double>((1 << 24) + odd), exponent)) {
+        continue;
+      }
+      ++halfway_cases;
+      check(reference, test);
+      const float across[kAxisCount] = {0.0f, 0.0f, reference[0]};
+      const float across_test[kAxisCount] = {0.0f, 0.0f, test[0]};
+      check(across, across_test);
+      // A small difference on another axis moves the distance just past the
+      // halfway point, by 2^-45 to 2^-71 of it: in reach of the roundings
+      // of the route, which must then decide.
+      for (int below = 22; below <= 35; ++below) {
+        const float nudged[kAxisCount] = {reference[0], std::ldexp(reference[0], -below), 0.0f};
+        check(nudged, test);
+      }
+    }
+  }
+  EXPECT_GT(halfway_cases, 5000);
 }
 
 TEST(SiteDistanceTest, DistanceBeyondThe32BitRangeIsAnOverflowFailure) {
