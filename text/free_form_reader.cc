@@ -104,14 +104,15 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i digits =
             _mm_sub_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0xFF)), _mm_set1_epi16('0'));
-        const __m128i separators = _mm_srli_epi16(bytes, 8);
-        const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi16(digits, _mm_set1_epi16(-1)),
-                                               _mm_cmplt_epi16(digits, _mm_set1_epi16(10)));
-        const __m128i is_separator =
-            _mm_or_si128(_mm_cmpeq_epi16(separators, _mm_set1_epi16('\t')),
-                         _mm_cmpeq_epi16(separators, _mm_set1_epi16(' ')));
-        const unsigned pairs =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(is_digit, is_separator)));
+        // A pair lies 0 to 9 above "0" and its separator taken as one 16-bit
+        // number: no more than 9 is left after a saturating subtraction of 9.
+        const __m128i nine = _mm_set1_epi16(9);
+        const __m128i after_tab = _mm_sub_epi16(bytes, _mm_set1_epi16('\t' << 8 | '0'));
+        const __m128i after_blank = _mm_sub_epi16(bytes, _mm_set1_epi16(' ' << 8 | '0'));
+        const __m128i is_pair =
+            _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(after_tab, nine), _mm_setzero_si128()),
+                         _mm_cmpeq_epi16(_mm_subs_epu16(after_blank, nine), _mm_setzero_si128()));
+        const unsigned pairs = static_cast<unsigned>(_mm_movemask_epi8(is_pair));
         // The pairs before the first that is not one: two mask bits each.
         int count = pairs == 0xFFFFu ? 8 : __builtin_ctz(~pairs) / 2;
         if (count > left) count = left;
