@@ -1,5 +1,8 @@
 #include "methods/working_radius.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "numerics/floating_point.h"
 #include "numerics/real_power.h"
 
@@ -32,8 +35,49 @@ float WorkingRadius(const float& inner_radius, const float& outer_radius,
   return working_radius;
 }
 
+namespace {
+
+// The relative margin of the bounds on the power: kPowerErrorBound for the
+// route, 2^-60 for the estimate, and room for the roundings of the bounds.
+constexpr long double kWeightBoundMargin = 0x1p-46L;
+static_assert(kPowerErrorBound <= 0x1p-48L);
+
+// base^exponent within 2^-60 of itself, by products and one square root
+// with a 64-bit significand, for a positive base and an exponent of 1 to 4
+// in steps of 1/2; false for any other.
+bool EstimatePower(double base, float exponent, long double* power) {
+  if (!(base > 0.0) || !(exponent >= 1.0f && exponent <= 4.0f)) return false;
+  const float whole = static_cast<float>(static_cast<int>(exponent));
+  const bool half = exponent - whole == 0.5f;
+  if (exponent != whole && !half) return false;
+  const long double widened = base;
+  long double product = widened;
+  for (int k = 1; k < static_cast<int>(whole); ++k) product *= widened;
+  if (half) product *= std::sqrt(widened);
+  *power = product;
+  return true;
+}
+
+}  // namespace
+
 float RadiusWeight(float distance, float radius, float weight_exponent) {
   const double q = CheckedDivide(static_cast<double>(distance), static_cast<double>(radius));
+  // The weight bounded without the long steps of the power: the power of
+  // the route lies between the bounds below, and the subtraction and the
+  // store never turn the order of their arguments around. Where both
+  // bounds store as the same 32-bit real within its range, that real is
+  // the weight.
+  long double estimate = 0.0L;
+  if (EstimatePower(q, weight_exponent, &estimate)) {
+    const double upper_weight = AddRoundedOnce(1.0L, -(estimate * (1.0L - kWeightBoundMargin)));
+    const double lower_weight = AddRoundedOnce(1.0L, -(estimate * (1.0L + kWeightBoundMargin)));
+    if (std::fabs(lower_weight) < kStoreOverflowBound &&
+        std::fabs(upper_weight) < kStoreOverflowBound) {
+      const float lower = static_cast<float>(lower_weight);
+      const float upper = static_cast<float>(upper_weight);
+      if (std::memcmp(&lower, &upper, sizeof lower) == 0) return upper;
+    }
+  }
   // The power keeps its 64-bit significand into the subtraction, which
   // rounds the exact difference once to double; the store rounds again.
   const long double p = RealPower(static_cast<long double>(q), static_cast<long double>(weight_exponent));

@@ -12,12 +12,13 @@ namespace model {
 // Where long double has no 64-bit significand, the same route in double.
 long double RealPower(long double base, long double exponent);
 
-// How far RealPower(base, 2) may stand from the exact square of a double
-// base, relative to it. Each step of the route is within a unit or so of
-// its last place; an error of one unit in t = 2 log2 base, which is below
-// 2^12 in magnitude for any double, moves the result by less than 2^-52 of
-// itself, so this leaves a wide margin.
-inline constexpr long double kSquareErrorBound = 0x1p-48L;
+// How far RealPower(base, exponent) may stand from the exact power, relative
+// to it, for a positive double base and an exponent of at most 4. Each step
+// of the route is within a unit or so of its last place; an error of one
+// unit in t = exponent * log2 base, which is below 2^13 in magnitude for any
+// such base, moves the result by less than 2^-51 of itself, so this leaves
+// a wide margin.
+inline constexpr long double kPowerErrorBound = 0x1p-48L;
 
 // RealPower(bases[k], exponent) into powers[k] for k = 0, 1, 2: the same
 // results, taken side by side, so that the long steps of one power overlap

@@ -49,7 +49,7 @@ double SumOfSquares(const long double squares[kAxisCount], DistanceSumOrder orde
 // The relative margin of the bounds on a sum of squares: 2^-47 for the
 // route, and room for the roundings of the bounds themselves.
 constexpr long double kDistanceBoundMargin = 0x1p-45L;
-static_assert(kSquareErrorBound <= 0x1p-48L);
+static_assert(kPowerErrorBound <= 0x1p-48L);
 
 }  // namespace
 
@@ -91,7 +91,7 @@ float SiteDistance(const float reference_scores[kAxisCount],
   const double differences[kAxisCount] = {reference1 - test1, reference2 - test2,
                                           reference3 - test3};
   // The distance bounded without the long steps of the power. Each square
-  // of the power is within kSquareErrorBound of the exact square, each of
+  // of the power is within kPowerErrorBound of the exact square, each of
   // the two additions rounds within 2^-53 of its exact sum, and every term
   // is positive: so the sum the route forms lies within 2^-47 of the exact
   // sum of the squares, and between the two doubles below, formed from

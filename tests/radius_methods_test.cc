@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "numerics/weighted_mean.h"
 #include "methods/weigh_by_working_radius.h"
 #include "methods/weigh_within_radius.h"
 #include "methods/working_radius.h"
+#include "numerics/real_power.h"
 #include "tests/allocation_failures.h"
 #include "tests/test_support.h"
 #include "tests/weighting_fixture.h"
@@ -45,11 +47,81 @@ float ExpectedWeight(float distance, float radius, float exponent) {
   return static_cast<float>(weight);
 }
 
+// The weight as the route forms it, the power always through the x87 steps.
+float WeightThroughThePower(float distance, float radius, float exponent) {
+  const double q = static_cast<double>(distance) / static_cast<double>(radius);
+  const long double p = model::RealPower(static_cast<long double>(q), exponent);
+  return static_cast<float>(model::AddRoundedOnce(1.0L, -p));
+}
+
 TulmParameters Tulm(ModelVariant variant, TaxonLevel level) {
   return model::BuiltInMethodParameters(WeightingMethod::kTulm, variant, level).tulm;
 }
 PirlParameters Pirl(ModelVariant variant, TaxonLevel level) {
   return model::BuiltInMethodParameters(WeightingMethod::kPirl, variant, level).pirl;
+}
+
+// ---- RadiusWeight --------------------------------------------------------
+
+constexpr float kWeightExponents[] = {1.0f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f};
+
+// Weights rest on this bound: for every exponent of the built-in sets, and
+// ratios from far below 1 to far above, the route's power stays within
+// kPowerErrorBound of the power worked out in quadruple precision.
+TEST(RadiusWeightTest, ThePowerStaysWithinItsBound) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> scale(-120, 60);
+  for (float exponent : kWeightExponents) {
+    for (int i = 0; i < 40000; ++i) {
+      const double q = std::ldexp(mantissa(random), i % 2 == 0 ? scale(random) : scale(random) / 20);
+      const __float128 exact = powq(static_cast<__float128>(q), static_cast<__float128>(exponent));
+      const __float128 power = static_cast<__float128>(model::RealPower(q, exponent));
+      const __float128 difference = power > exact ? power - exact : exact - power;
+      ASSERT_LE(static_cast<long double>(difference / exact), model::kPowerErrorBound)
+          << q << "^" << exponent;
+    }
+  }
+}
+
+// Most weights are found between bounds on the power; every one must be
+// the route's to the bit. Among random ratios stand whole ratios whose
+// weight is a halfway point between two 32-bit reals, where the route's
+// own last bits decide; and exponents that only the route takes.
+TEST(RadiusWeightTest, AgreesWithThePowerRouteToTheBit) {
+  const auto check = [](float distance, float radius, float exponent) {
+    ASSERT_EQ(Bits(model::RadiusWeight(distance, radius, exponent)),
+              Bits(WeightThroughThePower(distance, radius, exponent)))
+        << distance << " / " << radius << " ^ " << exponent;
+  };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (float exponent : {1.0f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 2.25f, 1.5f}) {
+    for (int i = 0; i < 30000; ++i) {
+      const float radius = std::ldexp(unit(random) + 0.5f, static_cast<int>(random() % 8) - 4);
+      const float distance = radius * unit(random) * (i % 3 == 0 ? 3.0f : 1.0f);
+      check(distance, radius, exponent);
+    }
+    check(0.0f, 1.0f, exponent);
+    check(1.0f, 1.0f, exponent);
+  }
+  // 1 - q^e for a whole q is a whole number; between 2^24 and 2^25 the
+  // 32-bit reals are two apart, so an odd one is a halfway point.
+  int halfway_cases = 0;
+  for (float exponent : kWeightExponents) {
+    for (int q = 2; q < 6000; ++q) {
+      const long double estimate = std::pow(static_cast<long double>(q), exponent);
+      const long double weight = 1.0L - estimate;
+      if (weight > -0x1p24L || weight < -0x1p25L || weight != std::floor(weight) ||
+          std::fmod(weight, 2.0L) == 0.0L) {
+        continue;
+      }
+      ++halfway_cases;
+      check(static_cast<float>(q), 1.0f, exponent);
+      check(static_cast<float>(2 * q), 2.0f, exponent);
+    }
+  }
+  EXPECT_GT(halfway_cases, 500);
 }
 
 // ---- InnerCount and WorkingRadius -------------------------------------

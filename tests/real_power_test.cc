@@ -68,7 +68,7 @@ TEST(RealPowerTest, SquaresAreCloseToTheProductWithA64BitSignificand) {
 #if defined(__SIZEOF_FLOAT128__) && LDBL_MANT_DIG == 64
 // The distances rest on this bound: the square by the real power of any
 // double that can be a difference of two 32-bit reals stays within
-// kSquareErrorBound of the exact square (exact in 113 bits), and in fact
+// kPowerErrorBound of the exact square (exact in 113 bits), and in fact
 // within 2^-52 of it, far inside the bound.
 TEST(RealPowerTest, SquaresOfDoublesStayWithinTheBound) {
   __extension__ typedef __float128 Quad;
@@ -85,7 +85,7 @@ TEST(RealPowerTest, SquaresOfDoublesStayWithinTheBound) {
     const Quad difference = power > exact ? power - exact : exact - power;
     const long double relative = static_cast<long double>(difference / exact);
     largest = std::max(largest, relative);
-    ASSERT_LE(relative, model::kSquareErrorBound) << Hex(base);
+    ASSERT_LE(relative, model::kPowerErrorBound) << Hex(base);
   }
   EXPECT_LE(largest, 0x1p-52L);
 }
