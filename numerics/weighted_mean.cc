@@ -40,6 +40,9 @@ WeightedMean::WeightedMean(std::int32_t taxon_count) : taxon_count_(taxon_count)
 }
 
 void WeightedMean::AddRow(float weight, const float* values) {
+  // A weight of zero adds a zero to every sum, which leaves it as it is: a
+  // sum starts at +0 and so is never -0, and the values are finite.
+  if (weight == 0.0f) return;
   if (!obtained_) {
     for (std::int32_t taxon = 0; taxon < taxon_count_; ++taxon) {
       weighted_value_overflowed_ |= std::isinf(values[taxon] * weight);
