@@ -386,6 +386,22 @@ void FreeFormReader::ReadText(char* field, int width) {
 void FreeFormReader::ReadInteger(std::int32_t& target) {
   if (file_ == nullptr) return;
   ++item_number_;
+  // A plain value that stands whole in the buffer is scanned where it
+  // stands; only a report of it needs it in the value buffer.
+  if (kBufferShortcuts && repeat_pending_ == 0 && !slash_seen_) {
+    std::size_t characters = 0;
+    const unsigned char* const value = TakePlainValueInPlace(&characters);
+    if (value != nullptr) {
+      const IntegerResult result = ScanInteger(std::string_view(
+          reinterpret_cast<const char*>(value), static_cast<std::size_t>(length_)));
+      if (result.failure != 0) {
+        std::memcpy(value_, value, static_cast<std::size_t>(length_));
+        Fail(result.failure);
+      }
+      target = result.value;
+      return;
+    }
+  }
   bool written_directly = false;
   if (!TakeItemValue(nullptr, 0, &written_directly)) return;
   if (form_ != ValueForm::kPlain) Fail(6504, "quoted or parenthesised value for an integer");
