@@ -42,9 +42,10 @@ namespace {
 constexpr long double kWeightBoundMargin = 0x1p-46L;
 static_assert(kPowerErrorBound <= 0x1p-48L);
 
-// base^exponent within 2^-60 of itself, by products and one square root
-// with a 64-bit significand, for a positive base and an exponent of 1 to 4
-// in steps of 1/2; false for any other.
+// base^exponent by products and one square root with a 64-bit
+// significand, within 2^-60 of the exact power relative to it, for a
+// positive base and an exponent of 1 to 4 in steps of 1/2; false for any
+// other base or exponent.
 bool EstimatePower(double base, float exponent, long double* power) {
   if (!(base > 0.0) || !(exponent >= 1.0f && exponent <= 4.0f)) return false;
   const float whole = static_cast<float>(static_cast<int>(exponent));
