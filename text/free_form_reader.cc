@@ -75,9 +75,12 @@ struct PlainRun {
 // division, is then the nearest double to the decimal value, and the
 // nearest float to that double is stored. A whole number needs no
 // division: its double is exact, and the float is the nearest one to it.
+//
+// Without keep_later_places, the places after the values taken may be
+// written as well.
 template <bool kCheckEnd>
 PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, float* target,
-                         std::ptrdiff_t stride, int wanted) {
+                         std::ptrdiff_t stride, int wanted, bool keep_later_places) {
   const auto more = [end](const unsigned char* at) { return !kCheckEnd || at < end; };
   const auto kind_at = [&more](const unsigned char* at) {
     return more(at) ? kRealByte[*at] : RealByte::kOther;
@@ -121,7 +124,7 @@ PlainRun TakePlainValues(const unsigned char* next, const unsigned char* end, fl
           const __m128i zero = _mm_setzero_si128();
           __m128 low = _mm_cvtepi32_ps(_mm_unpacklo_epi16(digits, zero));
           __m128 high = _mm_cvtepi32_ps(_mm_unpackhi_epi16(digits, zero));
-          if (count < 8) {
+          if (count < 8 && keep_later_places) {
             // The places after the values taken belong to later items of
             // this read; they are written back with their own bits.
             const __m128i taken = _mm_set1_epi32(count);
@@ -415,15 +418,18 @@ void FreeFormReader::ReadReal(float& target) { ReadReals(&target, 0, 1); }
 
 void FreeFormReader::ReadReals(float* first, std::ptrdiff_t stride, int count) {
   if (file_ == nullptr) return;
-  const int done = kBufferShortcuts ? TakePlainRealsFromBuffer(first, stride, 0, count) : 0;
+  const int done =
+      kBufferShortcuts ? TakePlainRealsFromBuffer(first, stride, 0, count, LaterPlaces::kKeep) : 0;
   ReadRemainingReals(first, stride, done, count);
 }
 
 void FreeFormReader::ReadRealsOrZero(float* first, int count) {
   // Most often every item is taken from the buffer and every place has its
   // value; only the places still open are cleared for the general reading.
-  const int done =
-      kBufferShortcuts && file_ != nullptr ? TakePlainRealsFromBuffer(first, 1, 0, count) : 0;
+  // Until then the places after the values taken need not keep their bits.
+  const int done = kBufferShortcuts && file_ != nullptr
+                       ? TakePlainRealsFromBuffer(first, 1, 0, count, LaterPlaces::kOverwrite)
+                       : 0;
   if (done >= count) return;
   std::memset(first + done, 0, sizeof(float) * static_cast<std::size_t>(count - done));
   if (file_ != nullptr) ReadRemainingReals(first, 1, done, count);
@@ -435,7 +441,9 @@ void FreeFormReader::ReadRemainingReals(float* first, std::ptrdiff_t stride, int
     ++item_number_;
     ReadRealValue(first[done * stride]);
     ++done;
-    if (kBufferShortcuts) done = TakePlainRealsFromBuffer(first, stride, done, count);
+    if (kBufferShortcuts) {
+      done = TakePlainRealsFromBuffer(first, stride, done, count, LaterPlaces::kKeep);
+    }
   }
 }
 
@@ -459,7 +467,7 @@ void FreeFormReader::EndRead() {
 }
 
 int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done,
-                                             int count) {
+                                             int count, LaterPlaces later_places) {
   // Most values of a data file are short decimals between blanks, TABs,
   // commas and line ends. Such a value is looked at in the input buffer
   // without taking anything; only when it and the character that ends it
@@ -473,14 +481,17 @@ int FreeFormReader::TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride
   const unsigned char* const end = buffer + file_->input_end;
   const unsigned char* next = buffer + file_->input_next;
   const int first_done = done;
+  const bool keep_later_places = later_places == LaterPlaces::kKeep;
   long long line_feeds = 0;
   while (done < count) {
     // A line feed ahead in the buffer ends every scan before the buffer's
     // end, so the values up to it need no check of the end.
     const PlainRun run =
         FindLineFeedAhead(next, end)
-            ? TakePlainValues<false>(next, end, first + done * stride, stride, count - done)
-            : TakePlainValues<true>(next, end, first + done * stride, stride, count - done);
+            ? TakePlainValues<false>(next, end, first + done * stride, stride, count - done,
+                                     keep_later_places)
+            : TakePlainValues<true>(next, end, first + done * stride, stride, count - done,
+                                    keep_later_places);
     if (run.taken == 0) break;
     done += run.taken;
     next = run.next;

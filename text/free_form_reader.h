@@ -36,6 +36,8 @@ class FreeFormReader {
 
  private:
   enum class Separator : unsigned char { kComma, kBlank, kSlash };
+  // Whether the places of the items after those taken must keep their bits.
+  enum class LaterPlaces : unsigned char { kKeep, kOverwrite };
   enum class ValueForm : unsigned char { kNull, kPlain, kQuoted, kParenthesised };
 
   // A plain or parenthesised value keeps its first kValueRoom characters;
@@ -48,7 +50,9 @@ class FreeFormReader {
   bool TakeItemValue(char* field, int width, bool* written_directly);
   // Takes items `done` onwards of a ReadReals straight from the input
   // buffer while they are plain decimals; returns how many items are done.
-  int TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done, int count);
+  // With kOverwrite the places of the items not taken may be written too.
+  int TakePlainRealsFromBuffer(float* first, std::ptrdiff_t stride, int done, int count,
+                               LaterPlaces later_places);
   // Items `done` onwards of a ReadReals, the first of them through the
   // general reading.
   void ReadRemainingReals(float* first, std::ptrdiff_t stride, int done, int count);
