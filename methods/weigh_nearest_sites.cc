@@ -72,7 +72,11 @@ void HeapSort(const std::int32_t& n, float* values) {
     std::int64_t i = build;
     std::int64_t j = 2 * build;
     while (j <= heap_end) {
-      if (j < heap_end && values[j] > values[j - 1]) ++j;
+      // The second child when there is one and it is the larger: looked
+      // at without a branch (a last child is compared with itself), since
+      // which child is larger follows no pattern.
+      const std::int64_t second = j < heap_end ? j : j - 1;
+      j += values[second] > values[j - 1] ? 1 : 0;
       if (values[j - 1] > value) {
         values[i - 1] = values[j - 1];
         i = j;
