@@ -290,23 +290,32 @@ TEST(SiteDistanceTest, ExchangingTheSitesGivesTheSameDistance) {
   }
 }
 
+// A distance from the squares of the three differences, as square_of gives
+// them, added in the order's pairs by add (each addition rounded once to
+// double), then its root as a 32-bit real.
+template <typename SquareOf, typename Add>
+float DistanceOfSquares(const float reference[kAxisCount], const float test[kAxisCount],
+                        DistanceSumOrder order, SquareOf square_of, Add add) {
+  decltype(square_of(0.0)) q[kAxisCount];
+  for (int axis = 0; axis < kAxisCount; ++axis) {
+    q[axis] = square_of(static_cast<double>(reference[axis]) - static_cast<double>(test[axis]));
+  }
+  double sum = 0.0;
+  switch (order) {
+    case DistanceSumOrder::kVesk: sum = add(add(q[2], q[1]), q[0]); break;
+    case DistanceSumOrder::kTulm: sum = add(add(q[2], q[0]), q[1]); break;
+    case DistanceSumOrder::kPirl: sum = add(add(q[0], q[1]), q[2]); break;
+  }
+  return static_cast<float>(std::sqrt(sum));
+}
+
 // The distance as the route forms it, every square through the real power.
 float DistanceThroughThePower(const float reference[kAxisCount], const float test[kAxisCount],
                               DistanceSumOrder order) {
-  long double q[kAxisCount];
-  for (int axis = 0; axis < kAxisCount; ++axis) {
-    const double difference =
-        static_cast<double>(reference[axis]) - static_cast<double>(test[axis]);
-    q[axis] = model::RealPower(std::fabs(static_cast<long double>(difference)), 2.0L);
-  }
-  using model::AddRoundedOnce;
-  double sum = 0.0;
-  switch (order) {
-    case DistanceSumOrder::kVesk: sum = AddRoundedOnce(AddRoundedOnce(q[2], q[1]), q[0]); break;
-    case DistanceSumOrder::kTulm: sum = AddRoundedOnce(AddRoundedOnce(q[2], q[0]), q[1]); break;
-    case DistanceSumOrder::kPirl: sum = AddRoundedOnce(AddRoundedOnce(q[0], q[1]), q[2]); break;
-  }
-  return static_cast<float>(std::sqrt(sum));
+  const auto square_of = [](double difference) {
+    return model::RealPower(std::fabs(static_cast<long double>(difference)), 2.0L);
+  };
+  return DistanceOfSquares(reference, test, order, square_of, model::AddRoundedOnce);
 }
 
 // Most distances are found between bounds on the route's sum, without the
@@ -449,17 +458,7 @@ double OracleAdd(Quad a, Quad b) { return static_cast<double>(a + b); }
 
 float OracleDistance(const float reference[kAxisCount], const float test[kAxisCount],
                      DistanceSumOrder order) {
-  Quad q[kAxisCount];
-  for (int axis = 0; axis < kAxisCount; ++axis) {
-    q[axis] = OracleSquare(static_cast<double>(reference[axis]) - static_cast<double>(test[axis]));
-  }
-  double s = 0.0;
-  switch (order) {
-    case DistanceSumOrder::kVesk: s = OracleAdd(OracleAdd(q[2], q[1]), q[0]); break;
-    case DistanceSumOrder::kTulm: s = OracleAdd(OracleAdd(q[2], q[0]), q[1]); break;
-    case DistanceSumOrder::kPirl: s = OracleAdd(OracleAdd(q[0], q[1]), q[2]); break;
-  }
-  return static_cast<float>(std::sqrt(s));
+  return DistanceOfSquares(reference, test, order, OracleSquare, OracleAdd);
 }
 
 class ComputeScoresTest : public ::testing::Test {
